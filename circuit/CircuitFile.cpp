@@ -43,7 +43,7 @@ CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw
     else {
         // The save writes the added supply, which the file does not hold.
         if (noSupplyLine > 0) {
-            codes.supplyAdded = true;
+            codes.noSupplyLine = noSupplyLine;
             codes.warnings.push_back(circuit_text::NoSupplyText(noSupplyLine) +
                                      u"; a supply of 220 V AC was added between two new nodes, joined to nothing: "
                                      u"join it to the circuit on the Circuit page.");

@@ -35,7 +35,7 @@ struct CircuitLoadCodes {
     std::u16string refusal;                // a damaged section: its name, line and cause
     std::vector<std::u16string> warnings;  // keys not understood, left out
     std::vector<int> blockLines;           // the file's line of each die block read
-    bool supplyAdded = false;              // the circuit had no supply: one was added
+    int noSupplyLine = 0;                  // the circuit section's line when it had no supply: one was added
 };
 // Reads the circuit section and "%LedLinking" through the sectioned-text library.
 // Whatever the file holds, the circuit keeps its built-in element and fresh id

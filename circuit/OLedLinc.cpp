@@ -89,7 +89,7 @@ bool OLedLinc::EveryDieOff() const {
     return true;
 }
 
-std::u16string OLedLinc::DriveRefusal(const ONet &net) const {
+std::u16string OLedLinc::DriveRefusal(const ONet &net, int noSupplyLine) const {
     if (blocks.empty())
         return platform::NoDieRefusal();
     if (CurrentSettings == 1) {
@@ -122,14 +122,11 @@ std::u16string OLedLinc::DriveRefusal(const ONet &net) const {
         const OContact &c = net.Contact(i);
         if (c.kind != 5 && c.kind != 6)
             continue;
-        // An ideal source's voltage not given is the run's own refusal; a
-        // voltage that is no number reads as 0 V.
-        if (c.kind == 6 && IsBlank(c.Text(ContactText::A)))
-            return u"";
+        // A voltage that is no number reads as 0 V.
         sources.push_back({c.id, c.kind, c.waveform, c.direction, WTextToDouble(c.Text(ContactText::A)),
-                           (joined(c.first) ? 1 : 0) + (joined(c.second) ? 1 : 0)});
+                           (joined(c.first) ? 1 : 0) + (joined(c.second) ? 1 : 0), IsBlank(c.Text(ContactText::A))});
     }
-    return SupplyRefusal(sources);
+    return SupplyRefusal(sources, noSupplyLine);
 }
 
 int OLedLinc::CountUnlinked() const {

@@ -67,7 +67,9 @@ class OLedLinc {
     bool EveryDieOff() const;
     // "" or why no run can make light, as the solver refuses it: every die off
     // when set by hand, every voltage source of net at 0 V when driven by it.
-    std::u16string DriveRefusal(const ONet &net) const;
+    // noSupplyLine > 0: the file's circuit section, at that line, lacks the
+    // supply net holds, which a refusal then names as the run does.
+    std::u16string DriveRefusal(const ONet &net, int noSupplyLine = 0) const;
 
     // The current mode and the chart and run times of a project that gives none.
     void ResetSettings();

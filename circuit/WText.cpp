@@ -253,7 +253,10 @@ double SourcePeakVoltage(const SupplySource &source) {
     return std::abs(source.amplitude * source.direction);
 }
 
-std::u16string SupplyRefusal(const std::vector<SupplySource> &sources) {
+std::u16string SupplyRefusal(const std::vector<SupplySource> &sources, int noSupplyLine) {
+    for (const SupplySource &source : sources)
+        if (source.kind == 6 && source.voltageBlank)
+            return u"";
     std::vector<int> ids;
     for (const SupplySource &source : sources) {
         if (source.endsJoined < 2)
@@ -262,11 +265,7 @@ std::u16string SupplyRefusal(const std::vector<SupplySource> &sources) {
             return u"";
         ids.push_back(source.id);
     }
-    return DeadSupplyText(ids);
-}
-
-std::u16string NoSupplyRefusal(int sectionLine) {
-    return u"Error: " + DeadSupplyText({}) + u" " + circuit_text::NoSupplyText(sectionLine) + u".";
+    return DeadSupplyText(ids) + (noSupplyLine > 0 ? u" " + circuit_text::NoSupplyText(noSupplyLine) + u"." : u"");
 }
 
 std::u16string DeadSupplyText(const std::vector<int> &sourceIds) {

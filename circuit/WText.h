@@ -59,6 +59,7 @@ struct SupplySource {
     int direction = 1;
     double amplitude = 0;
     int endsJoined = 2;
+    bool voltageBlank = false;  // A not given
 };
 
 // The highest |voltage| the source gives over time, V, as the run models it: a
@@ -67,16 +68,17 @@ struct SupplySource {
 double SourcePeakVoltage(const SupplySource &source);
 
 // "" when a source can drive the dice, else DeadSupplyText of the sources that
-// could: one with a free end drives nothing and is left out.
-std::u16string SupplyRefusal(const std::vector<SupplySource> &sources);
+// could: one with a free end drives nothing and is left out. An ideal source
+// without its voltage is the element check's to refuse: "". A circuit section
+// read without its supply (noSupplyLine > 0, the section's line) is judged by
+// the sources it holds, and a refusal then names the missing supply too: the
+// supply the editor adds at the open is joined to nothing.
+std::u16string SupplyRefusal(const std::vector<SupplySource> &sources, int noSupplyLine = 0);
 
 // Why no run can make light when every voltage source of the driving circuit
 // stands at 0 V (or there is none): no current reaches a die. Names the sources
 // by id; the editor's check and the solver both say it, the solver after "Error: ".
 std::u16string DeadSupplyText(const std::vector<int> &sourceIds);
-// The run's refusal to drive the dice by a circuit read without its supply
-// (the circuit section at sectionLine), "Error: " first.
-std::u16string NoSupplyRefusal(int sectionLine);
 // The n-th word (blanks and tabs separate) from position start: out and the position
 // just after it; out empty and 0 when the text ends first.
 int GetWord(const std::u16string &text, std::u16string &out, int n, int start);

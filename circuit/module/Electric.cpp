@@ -80,7 +80,7 @@ LUCIDRA_EXPORT const char16_t *ElGetDriveRefusal() {
         module.RefreshLedTypes();
         refusal = DieTypeMismatch(module.linc, module.dw, module.Dice(), module.diceFile, module.ledTypes);
         if (refusal.empty())
-            refusal = module.linc.DriveRefusal(module.net);
+            refusal = module.linc.DriveRefusal(module.net, module.NoSupplyLine());
         // Live sources may still send no current forward through any die: the
         // solver's first solve of the circuit, at the default ambient, says so.
         if (refusal.empty())

@@ -2,6 +2,7 @@
 
 #include "circuit/CircuitFile.h"
 #include "circuit/DieList.h"
+#include "circuit/LedLinkingSection.h"
 #include "circuit/ui/CurrentPage.h"
 #include "circuit/ui/FormResults.h"
 #include "circuit/ui/FormTest.h"
@@ -53,7 +54,8 @@ ElectricModule::ElectricModule(const std::string &hostProgramPath)
 bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16string &section) {
     CircuitLoadCodes codes = Load(file, section);
     // A supply added to the circuit is saved next: the project is changed.
-    changes = readChanges = codes.supplyAdded ? 1 : 0;
+    changes = readChanges = codes.noSupplyLine > 0 ? 1 : 0;
+    noSupplyLine = codes.noSupplyLine;
     // Said now, not when the page show makes the die list anew from the dice.
     if (codes.refusal.empty() && codes.linking == 0) {
         QFile project(QString::fromStdU16String(file));
@@ -91,6 +93,7 @@ bool ElectricModule::LoadCircuitOf(const std::u16string &file) {
 CircuitLoadCodes ElectricModule::Load(const std::u16string &file, const std::u16string &section) {
     ++suspended;
     dieToChoose = 0;
+    noSupplyLine = 0;
     const CircuitLoadCodes codes = canvas.LoadCircuit(libs.rw, file, section);
     // The loaded blocks are matched to the dice geometry at the next page show.
     dw.changeCount = -1;
@@ -107,7 +110,20 @@ bool ElectricModule::SaveToFile(const std::u16string &file, const std::u16string
         form->StorePages();
     linc.MaxTime = canvas.run.fullTimeMs;
     linc.TimeStep = canvas.run.timeStepMs;
-    return canvas.SaveCircuit(file, section) == 0;
+    if (canvas.SaveCircuit(file, section) != 0)
+        return false;
+    // Messages now name the lines of the file as written, which holds the supply.
+    noSupplyLine = 0;
+    OLedLinc written;
+    LinkingReadNotes notes;
+    const int number = libs.rw.Open(file, u"r");
+    RwSectionSource source(libs.rw, number);
+    if (ReadLedLinking(written, source, u"%LedLinking", &notes) == 0 &&
+        static_cast<int>(notes.blockLines.size()) == linc.Nblock())
+        for (int i = 1; i <= linc.Nblock(); ++i)
+            linc.Block(i).line = notes.blockLines[static_cast<std::size_t>(i - 1)];
+    libs.rw.Close(number);
+    return true;
 }
 
 void ElectricModule::Clear() {
@@ -122,7 +138,7 @@ void ElectricModule::Clear() {
     if (form)
         ShowLoaded();
     --suspended;
-    changes = readChanges = 0;
+    changes = readChanges = noSupplyLine = 0;
 }
 
 void ElectricModule::ShowLoaded() {

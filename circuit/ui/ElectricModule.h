@@ -61,6 +61,10 @@ class ElectricModule {
     int NChanges() const { return changes; }
     // The changes the last load made (a supply the file lacked), counted in NChanges.
     int NReadChanges() const { return readChanges; }
+    // The project file's circuit section line while the file lacks the
+    // supply the open added (0 once a save wrote it): Check's words name it,
+    // as the run's on that file do.
+    int NoSupplyLine() const { return noSupplyLine; }
     // One edit of the user (not while counting is suspended).
     void IncChanges();
     // Edits counted for typing that was refused: they changed nothing saved.
@@ -111,6 +115,7 @@ class ElectricModule {
 
     int changes = 0;
     int readChanges = 0;
+    int noSupplyLine = 0;
     // Block ids: the die noted by HoldView, and the one the next die list chooses (0 none).
     int heldDie = 0;
     int dieToChoose = 0;

@@ -492,8 +492,6 @@ std::u16string CheckCircuit(TCircuit &circuit) {
 }
 
 std::u16string CircuitSupplyRefusal(const TCircuit &circuit) {
-    if (circuit.noSupplyLine > 0)
-        return NoSupplyRefusal(circuit.noSupplyLine);
     std::vector<int> ends(static_cast<std::size_t>(circuit.NNodes()) + 1, 0);
     for (int e = 1; e <= circuit.NElements(); ++e)
         for (int node : {circuit.Element(e).node1, circuit.Element(e).node2})
@@ -508,8 +506,9 @@ std::u16string CircuitSupplyRefusal(const TCircuit &circuit) {
         if (element.type != ElementSource && element.type != ElementIdealSource)
             continue;
         sources.push_back({element.id, element.type, element.waveform, element.state, TextToDouble(element.a),
-                           (joined(element.node1) ? 1 : 0) + (joined(element.node2) ? 1 : 0)});
+                           (joined(element.node1) ? 1 : 0) + (joined(element.node2) ? 1 : 0),
+                           IsBlankText(element.a)});
     }
-    const std::u16string refusal = SupplyRefusal(sources);
+    const std::u16string refusal = SupplyRefusal(sources, circuit.noSupplyLine);
     return refusal.empty() ? refusal : u"Error: " + refusal;
 }

@@ -172,6 +172,6 @@ std::u16string BuildCircuitDiodes(TCircuit &circuit, bool skipLinked, TLedList &
 std::u16string CheckCircuit(TCircuit &circuit);
 
 // "" when a voltage source of the circuit can drive the dice, else why none
-// can, "Error: " first: the circuit read without its supply, or every source
-// at 0 V or with a free end.
+// can, "Error: " first: every source at 0 V or with a free end, or none at
+// all; a circuit read without its supply is judged by the sources it holds.
 std::u16string CircuitSupplyRefusal(const TCircuit &circuit);

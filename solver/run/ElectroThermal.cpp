@@ -550,17 +550,15 @@ std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std:
     std::u16string error = LoadLibraries(hostPath);
     if (error.empty())
         error = ReadProjectSections(file, false);
-    // A circuit without its supply is refused before anything runs; one whose
-    // every source is at 0 V or has a free end after its check, as the drive
-    // refuses them: either would run to a success of no power.
-    if (error.empty() && circuit.noSupplyLine > 0)
+    // A circuit whose every source is at 0 V or has a free end is refused
+    // before its elements' check, as the drive refuses it: it would run to a
+    // success of no power.
+    if (error.empty())
         error = CircuitSupplyRefusal(circuit);
     if (error.empty())
         error = BuildCircuitDiodes(circuit, false, leds, temperatureK);
     if (error.empty())
         error = CheckCircuit(circuit);
-    if (error.empty())
-        error = CircuitSupplyRefusal(circuit);
     if (!error.empty())
         return error;
     if (!circuitRun.Run(TCircuitRun::Fresh, false, progress, &file, fullTimeS, timeStepS))

@@ -129,6 +129,8 @@ class TSolver {
     // Ends a run: stage 4, run data released, callback cleared.
     void EndRun();
 
+    // The dice against their drive before a run: false with the refusal said
+    // (in circuit drive also kept in driveRefusal, without "Error: ").
     bool CheckDiceAndCircuit();
     // The files a run reads, which its results never replace: the project and
     // the temperature file given.
@@ -187,8 +189,9 @@ class TSolver {
     // The editor's check of the driving circuit: the circuit file (functions,
     // LED types, circuit and LED linking) read and solved once over its period
     // at temperatureK, as a run's first solve; "" when light reaches a die or
-    // the run itself would refuse the file for another cause. Dice driven by
-    // hand are only weighed on their I-V data (ImpossibleDriveRefusal).
+    // the file cannot be read as the run reads it, else the run's refusal
+    // (the circuit's own check included). Dice driven by hand are only
+    // weighed on their I-V data (ImpossibleDriveRefusal).
     // A circuit whose period takes more than CheckedCircuitSteps steps is not
     // solved: the answer then says so.
     std::u16string CircuitDriveRefusal(const std::u16string &hostPath, const std::u16string &file,

@@ -599,10 +599,14 @@ std::u16string TSolver::CheckHeterostructures() {
     const int m = dice.Count();
     const bool circuitMode = dice.currentSettings == 1;
     // A circuit without its supply may still be driven by a source of its own:
-    // the first solve judges it. With the currents set by hand it is not used.
-    if (!circuitMode && circuit.noSupplyLine > 0)
+    // the first solve judges it; one that none can drive is refused later with
+    // its cause. With the currents set by hand it is not used.
+    if (circuit.noSupplyLine > 0 && !circuitMode)
         SendMessageText(u"Warning: " + circuit_text::NoSupplyText(circuit.noSupplyLine) +
                         u"; the dice take their currents set by hand, so this run does not use the circuit.");
+    else if (circuit.noSupplyLine > 0 && CircuitSupplyRefusal(circuit).empty())
+        SendMessageText(u"Warning: " + circuit_text::NoSupplyText(circuit.noSupplyLine) +
+                        u"; its own voltage sources drive the dice.");
     // In circuit drive the links are weighed first, as the circuit editor's
     // Check weighs them, then the circuit's LEDs against the dice.
     if (circuitMode) {
@@ -735,12 +739,19 @@ bool TSolver::CheckDiceAndCircuit() {
         }
         return dice.BuildIvCurves() && HandDriveHolds();
     }
-    auto refuse = [](const std::u16string &text) {
+    // Kept for the editor's Check too, which says what the run says.
+    auto refuse = [this](const std::u16string &text) {
         SendMessageText(text);
+        const std::u16string said = u"Error: ";
+        driveRefusal = text.rfind(said, 0) == 0 ? text.substr(said.size()) : text;
         return false;
     };
-    if (circuit.noSupplyLine > 0)
-        return refuse(CircuitSupplyRefusal(circuit));
+    // Every source at 0 V or with a free end drives no die: refused before
+    // anything runs, as dice all set to 0 mA are, and before the elements'
+    // check, as the editor's Check weighs them (a circuit read without its
+    // supply would else be blamed for the supply's missing nodes).
+    if (const std::u16string refusal = CircuitSupplyRefusal(circuit); !refusal.empty())
+        return refuse(refusal);
     std::u16string error = BuildCircuitDiodes(circuit, true, leds, parameters.temperature);
     if (!error.empty())
         return refuse(error);
@@ -760,9 +771,5 @@ bool TSolver::CheckDiceAndCircuit() {
     error = CheckCircuit(circuit);
     if (!error.empty())
         return refuse(error);
-    // Every source at 0 V drives no die: refused before anything runs, as
-    // dice all set to 0 mA are.
-    if (const std::u16string refusal = CircuitSupplyRefusal(circuit); !refusal.empty())
-        return refuse(refusal);
     return dice.BuildIvCurves();
 }

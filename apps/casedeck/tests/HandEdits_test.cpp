@@ -2087,11 +2087,13 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
     }
 
     // Without its supply (its record deleted with the count fixed, every
-    // element deleted, or nothing drawn at all), with the currents set by hand
-    // and from the circuit: the open adds one on two nodes of their own and
-    // says so, and the project counts as changed until the save writes it.
-    // The run by hand keeps its figures and says the circuit is unused; the
-    // circuit drive and the circuit run alone refuse before anything runs.
+    // element deleted, nothing drawn at all, or made a source of kind 5),
+    // with the currents set by hand and from the circuit: the open adds one on
+    // two nodes of their own and says so, and the project counts as changed
+    // until the save writes it. The run by hand keeps its figures and says the
+    // circuit is unused. Driven by the circuit, the supply added is joined to
+    // nothing: the circuit's own sources drive the dice or none does, and
+    // Check says what the run on the file says, before and after the save.
     const auto section = [](const std::string &text, const std::string &records) {
         std::string edited = text;
         const std::size_t from = edited.find("\n%Electric\n") + 1, to = edited.find("%END", from);
@@ -2104,19 +2106,64 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
         return records.replace(records.find(supply), supply.size(), "2\n");
     }();
     const std::string noElementRecords = nodes.substr(1) + "0\n" + ground;
+    const std::string supplyRecord = "1 1 2  6 1 1 0 1 c=\nA=5 W=50 F= R=2";
+    // The supply's record made a source: its resistance (c) and voltage (A).
+    const auto source = [&](const std::string &c, const std::string &a) {
+        const std::string record = "1 1 2  5 1 1 0 1 c=" + c + "\nA=" + a + " W=50 F= R=2";
+        return std::pair{EditedAfter(driven, "\n%Electric", supplyRecord, record), record};
+    };
+    const auto [source5, source5Record] = source("", "5");
+    const auto [source0, source0Record] = source("", "0");
+    const auto [sourceOhm5, sourceOhm5Record] = source("1", "5");
+    const auto [sourceOhm0, sourceOhm0Record] = source("1", "0");
+    // Why the run refuses the text, as both programs word it; the file read
+    // without its supply also names that.
+    const auto words = [&](const std::string &cause, const std::string &text, bool withoutSupply) {
+        const std::string nothing = ": no current reaches the LED dice, so the lamp gives no light and no heat and "
+                                    "there is nothing to run. Give ";
+        const std::string note = withoutSupply ? " Section %Electric, line " + lineOf(text, "%Electric") +
+                                                     ": the circuit has no supply (an element of kind 6)."
+                                               : "";
+        if (cause == "no source")
+            return "The driving circuit has no voltage source" + nothing + "it one on the Circuit page." + note;
+        if (cause == "0 V")
+            return "The voltage source of the driving circuit (ID=1) is at 0 V" + nothing +
+                   "the source a voltage (A) on the Circuit page." + note;
+        if (cause == "no resistance")
+            return std::string("Element (ID=1) not specified.");
+        EXPECT_EQ(cause, "link");
+        return "Invalid LED in \"Circuit\" for block ID=1. Section %LedLinking, line " +
+               LineOf(text, "\n%LedLinking", "ID=1;") +
+               ": the die is linked to element 3, which the circuit does not hold. Link the die to an LED on the "
+               "Circuit page.";
+    };
     const struct {
         const char *name;
         std::string text;
         bool byHand;
+        std::string cause;  // of the circuit drive's refusal, "" when it runs
+        std::string alone;  // of the circuit run's alone
+        std::string record = "";  // the source's record, saved as it was
     } supplyless[] = {
-        {"no supply, currents set by hand", section(example, noSupplyRecords), true},
-        {"no supply, currents from the circuit", section(driven, noSupplyRecords), false},
-        {"no element, currents from the circuit", section(driven, noElementRecords), false},
-        {"nothing drawn, currents set by hand", section(example, "0\n0\n0\n"), true},
-        {"nothing drawn, currents from the circuit", section(driven, "0\n0\n0\n"), false},
+        {"no supply, currents set by hand", section(example, noSupplyRecords), true, "", "no source"},
+        {"no supply, currents from the circuit", section(driven, noSupplyRecords), false, "no source", "no source"},
+        {"no element, currents from the circuit", section(driven, noElementRecords), false, "link", "no source"},
+        {"nothing drawn, currents set by hand", section(example, "0\n0\n0\n"), true, "", "no source"},
+        {"nothing drawn, currents from the circuit", section(driven, "0\n0\n0\n"), false, "link", "no source"},
+        {"the supply made a source without resistance", source5, false, "no resistance", "no resistance",
+         source5Record},
+        {"the supply made a source at 0 V", source0, false, "0 V", "0 V", source0Record},
+        {"the supply made a source of 1 Ohm", sourceOhm5, false, "", "", sourceOhm5Record},
+        {"the supply made a source of 1 Ohm at 0 V", sourceOhm0, false, "0 V", "0 V", sourceOhm0Record},
+    };
+    const std::string passed = "The project passed the check.";
+    const auto check = [&] {
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        return window.statusBar()->currentMessage().toStdString();
     };
     for (const auto &c : supplyless) {
         SCOPED_TRACE(c.name);
+        ASSERT_NE(c.text, "");
         const std::string file = Write("supplyless.kvr", c.text), runFile = Write("supplyless run.kvr", c.text);
         const std::string noSupply =
             "Section %Electric, line " + lineOf(c.text, "%Electric") +
@@ -2134,19 +2181,18 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
         for (int i = 0; i < list->count(); ++i)
             supplies += list->item(i)->text().contains("V=220") ? 1 : 0;
         EXPECT_EQ(supplies, 1);
-        window.findChild<QAction *>("ActionCheck")->trigger();
-        const std::string checked = window.statusBar()->currentMessage().toStdString();
-        const std::string deadSupply = "The driving circuit has no voltage source: ";
-        // Driven by the circuit, Check refuses too; where no element is left,
-        // it names the die's link before the supply.
-        if (c.byHand)
-            EXPECT_EQ(checked, "The project passed the check.");
-        else
-            EXPECT_NE(checked, "The project passed the check.");
+        EXPECT_EQ(check(), c.cause.empty() ? passed : words(c.cause, c.text, true));
         ASSERT_TRUE(window.SaveProject());
         EXPECT_FALSE(window.IsModified());
-        const std::string saved(platform::SectionStretch(ReadFile(file), "%Electric"));
+        const std::string savedText = ReadFile(file);
+        const std::string saved(platform::SectionStretch(savedText, "%Electric"));
         EXPECT_NE(saved.find(" 6 1 2 1 1 c=\nA=220 W=50 F= R=2\n"), std::string::npos) << saved;
+        if (!c.record.empty()) {
+            EXPECT_NE(saved.find("\n" + c.record + "\n"), std::string::npos) << saved;
+        }
+        // The saved file holds the supply, joined to nothing: Check and the run
+        // judge the circuit alike and no longer name a missing supply.
+        EXPECT_EQ(check(), c.cause.empty() ? passed : words(c.cause, savedText, false));
         const beamrun_testing::Run edited = Beamrun(runFile), resaved = Beamrun(file);
         if (c.byHand) {
             EXPECT_EQ(edited.status, 0) << edited.output;
@@ -2157,18 +2203,33 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
                                          "circuit.\n"),
                       std::string::npos)
                 << edited.output;
+        } else if (c.cause.empty()) {
+            EXPECT_EQ(edited.status, 0) << edited.output;
+            EXPECT_NE(SummaryOf(edited.output), "") << edited.output;
+            EXPECT_EQ(SummaryOf(resaved.output), SummaryOf(edited.output)) << resaved.output;
+            EXPECT_NE(edited.output.find("\nWarning: " + noSupply + "; its own voltage sources drive the dice.\n"),
+                      std::string::npos)
+                << edited.output;
         } else {
             EXPECT_EQ(edited.status, 1) << edited.output;
+            EXPECT_NE(edited.output.find("\nError: " + words(c.cause, c.text, true) + "\n"), std::string::npos)
+                << edited.output;
             EXPECT_EQ(resaved.status, 1) << resaved.output;
+            EXPECT_NE(resaved.output.find("\nError: " + words(c.cause, savedText, false) + "\n"), std::string::npos)
+                << resaved.output;
         }
-        // Never a success of no power: the saved supply, joined to nothing,
-        // drives nothing either.
+        // The circuit run alone: never a success of no power.
         const beamrun_testing::Run alone = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", runFile}),
                                    aloneSaved = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
-        EXPECT_EQ(alone.status, 1) << alone.output;
-        EXPECT_NE(alone.output.find("\nError: " + deadSupply), std::string::npos) << alone.output;
-        EXPECT_NE(alone.output.find(noSupply + ".\n"), std::string::npos) << alone.output;
-        EXPECT_EQ(aloneSaved.status, 1) << aloneSaved.output;
+        EXPECT_EQ(alone.status, c.alone.empty() ? 0 : 1) << alone.output;
+        EXPECT_EQ(aloneSaved.status, c.alone.empty() ? 0 : 1) << aloneSaved.output;
+        if (!c.alone.empty()) {
+            EXPECT_NE(alone.output.find("\nError: " + words(c.alone, c.text, true) + "\n"), std::string::npos)
+                << alone.output;
+            EXPECT_NE(aloneSaved.output.find("\nError: " + words(c.alone, savedText, false) + "\n"),
+                      std::string::npos)
+                << aloneSaved.output;
+        }
         messages.boxes.clear();
         dialogs.boxes.clear();
     }

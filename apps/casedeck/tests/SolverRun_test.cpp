@@ -2106,24 +2106,22 @@ TEST_F(SolverRunOnExample, CheckAndTheRunAgreeOnTheCircuitsSources) {
             text.replace(at, from.size(), to);
         }
         std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
-        // A source in place of the supply leaves the circuit without one: both
-        // programs refuse it, the run naming the missing supply.
+        // A source in place of the supply leaves the file without one: the
+        // open adds one joined to nothing, the source drives the dice or not,
+        // and both programs name the missing supply beside a refusal.
         const bool supplyless = std::string(c.element).find(" 6 1 ") == std::string::npos;
-        if (!window.OpenProjectFile(QString::fromStdString(project))) {
-            EXPECT_TRUE(supplyless);
-            continue;
-        }
+        const std::string refusal =
+            supplyOff + (supplyless ? " Section %Electric, line " +
+                                          std::to_string(platform::LineNumberAt(text, text.find("\n%Electric") + 1)) +
+                                          ": the circuit has no supply (an element of kind 6)."
+                                    : "");
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
         window.findChild<QAction *>("ActionCheck")->trigger();
         const std::string checked = window.statusBar()->currentMessage().toStdString();
         const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", project});
-        if (supplyless) {
-            // The run refuses a circuit drive without its supply.
-            EXPECT_EQ(run.status, 1) << run.output;
-        } else {
-            EXPECT_EQ(checked, c.refused ? supplyOff : "The project passed the check.");
-            EXPECT_EQ(run.status, c.refused ? 1 : 0) << run.output;
-            EXPECT_EQ(run.output.find("\nError: " + supplyOff + "\n") != std::string::npos, c.refused) << run.output;
-        }
+        EXPECT_EQ(checked, c.refused ? refusal : "The project passed the check.");
+        EXPECT_EQ(run.status, c.refused ? 1 : 0) << run.output;
+        EXPECT_EQ(run.output.find("\nError: " + refusal + "\n") != std::string::npos, c.refused) << run.output;
         EXPECT_EQ(ReadFile(project), text);
     }
     EXPECT_TRUE(window.close());

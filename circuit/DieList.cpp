@@ -13,6 +13,21 @@
 
 #include <algorithm>
 
+namespace {
+
+// The die of a dice geometry block: its LED type, "" for a block that is no die.
+std::u16string DieTypeOf(const DwBlock &block) {
+    std::u16string tag;
+    return GetParamValue(block.param, u"MAT", tag) && tag != u"-" ? tag : u"";
+}
+
+std::u16string DieNameOf(const DwBlock &block) {
+    std::u16string name;
+    return GetParamValue(block.param, u"NAME", name) ? name : OBlockLed().name;
+}
+
+}  // namespace
+
 bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, electric::TCommLib &comm,
                     electric::TDialogLib &dialog, const std::u16string &diceFile) {
     const int n = dice.NChanges();
@@ -30,16 +45,15 @@ bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, elec
     linc.BackupBlockSettings();
     linc.FreeBlocks();
     for (const DwBlock &block : dw.blocks) {
-        std::u16string tag;
-        if (!GetParamValue(block.param, u"MAT", tag) || tag == u"-")
+        const std::u16string tag = DieTypeOf(block);
+        if (tag.empty())
             continue;
         OBlockLed die;
         std::u16string value;
         if (GetParamValue(block.param, u"ID", value))
             die.id = WTextToInt(value);
         die.ledTypeName = tag;
-        if (GetParamValue(block.param, u"NAME", value))
-            die.name = value;
+        die.name = DieNameOf(block);
         linc.AddBlock(die);
     }
     linc.RestoreBlockSettings();
@@ -48,11 +62,33 @@ bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, elec
     return true;
 }
 
+bool TakeDieNames(const DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, const std::u16string &diceFile) {
+    if (linc.Nblock() == 0 || dice.NChanges() == dw.changeCount)
+        return true;
+    QFile::remove(QString::fromStdU16String(diceFile));
+    DwSystem drawn;
+    if (!dice.Save(diceFile) || !drawn.ReadDiceOutline(diceFile).empty())
+        return false;
+    for (int i = 1; i <= linc.Nblock(); ++i) {
+        OBlockLed &die = linc.Block(i);
+        const int k = drawn.FindDwBlock(die.id);
+        if (k >= 1 && !DieTypeOf(drawn.blocks[static_cast<std::size_t>(k - 1)]).empty())
+            die.name = DieNameOf(drawn.blocks[static_cast<std::size_t>(k - 1)]);
+    }
+    return true;
+}
+
 namespace {
 
-// The dice of a drawing's "%BLOCKS": each block's id and material tag ("-" none).
-std::vector<std::pair<int, std::u16string>> DiceBlocks(const std::string &projectText) {
-    std::vector<std::pair<int, std::u16string>> blocks;
+struct DrawnBlock {
+    int id = 0;
+    std::u16string tag;  // "-" none
+    std::u16string name;
+};
+
+// The blocks of a drawing's "%BLOCKS": each one's id, material tag and name.
+std::vector<DrawnBlock> DiceBlocks(const std::string &projectText) {
+    std::vector<DrawnBlock> blocks;
     const std::string_view stretch = platform::SectionStretch(projectText, "%ActiveGeometry");
     const platform::SectionBody body = platform::FindSectionBody(stretch, "%BLOCKS");
     int id = 0;
@@ -64,11 +100,13 @@ std::vector<std::pair<int, std::u16string>> DiceBlocks(const std::string &projec
             id = WTextToInt(ToU16(std::string(text.substr(7))));
         } else if (text.rfind("#WHAT", 0) == 0) {
             const std::u16string tag = circuit_text::Trim(ToU16(std::string(text.substr(5))));
-            blocks.emplace_back(id, tag.empty() ? u"-" : tag);
+            blocks.push_back({id, tag.empty() ? u"-" : tag, OBlockLed().name});
+        } else if (text.rfind("#NAME", 0) == 0 && !blocks.empty() && blocks.back().id == id) {
+            blocks.back().name = circuit_text::Trim(ToU16(std::string(text.substr(5))));
         }
     }
-    // The drawing's own copy of a die's LED type is the one the run and the
-    // dice geometry take over a disagreeing "#WHAT".
+    // The drawing's own copies of a die's LED type and name are the ones the
+    // run and the dice geometry take over a disagreeing "#WHAT" or "#NAME".
     const platform::SectionBody drawing = platform::FindSectionBody(stretch, "%ActiveGeometry");
     bool found = false;
     platform::DrawingParameterTable blockCopy, boundCopy;
@@ -77,11 +115,13 @@ std::vector<std::pair<int, std::u16string>> DiceBlocks(const std::string &projec
         platform::ReadDrawingParameters("%ActiveGeometry", drawing.body, drawing.line, &found, &blockCopy, &boundCopy,
                                         &error) &&
         found)
-        for (auto &[blockId, tag] : blocks)
+        for (DrawnBlock &block : blocks)
             for (const platform::DrawingParameterTable::Holder &holder : blockCopy.holders)
-                if (holder.id == blockId) {
+                if (holder.id == block.id) {
                     const std::string type = platform::DrawingMaterial(holder.description);
-                    tag = type.empty() ? u"-" : platform::Utf8ToUtf16(type);
+                    block.tag = type.empty() ? u"-" : platform::Utf8ToUtf16(type);
+                    if (const std::optional<std::u16string> name = platform::DrawingName(holder.description))
+                        block.name = *name;
                     break;
                 }
     return blocks;
@@ -106,7 +146,7 @@ std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::v
         const OBlockLed &block = linc.Block(i);
         const std::u16string id = ToU16(std::to_string(block.id));
         const auto die = std::find_if(dice.begin(), dice.end(), [&](const auto &d) {
-            return d.first == block.id && d.second != u"-";
+            return d.id == block.id && d.tag != u"-";
         });
         if (!diceDrawn) {
             // Nothing to match against.
@@ -114,11 +154,15 @@ std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::v
             warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id +
                                u" names no die of the dice geometry. The Circuit page leaves it out, with its "
                                u"current settings and its link.");
-        else if (die->second != block.ledTypeName)
+        else if (die->tag != block.ledTypeName)
             warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id + u" has Led=" + block.ledTypeName +
-                               u", but its die is of LED type \"" + die->second +
-                               u"\" in the dice geometry." + platform::CaseOnlyDifference(block.ledTypeName, die->second) +
+                               u", but its die is of LED type \"" + die->tag +
+                               u"\" in the dice geometry." + platform::CaseOnlyDifference(block.ledTypeName, die->tag) +
                                u" The Circuit page takes that type and unlinks the die.");
+        else if (platform::DieNameAsRead(block.name) != platform::DieNameAsRead(die->name))
+            warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id + u" has Name=" + block.name +
+                               u", but its die is named \"" + die->name +
+                               u"\" in the dice geometry. The Circuit page and the next save take that name.");
         if (!ledTypes.empty() &&
             std::find(ledTypes.begin(), ledTypes.end(), block.ledTypeName) == ledTypes.end()) {
             std::u16string caseOnly;

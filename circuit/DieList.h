@@ -35,12 +35,19 @@ class HubDiceSource : public DiceGeometrySource {
 bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, electric::TCommLib &comm,
                     electric::TDialogLib &dialog, const std::u16string &diceFile);
 
+// The names of the dice geometry's blocks (dumped to diceFile) given to the
+// dice of linc with their ids, when the geometry changed since dw was read: a
+// die renamed on the Blocks page is saved under its new name without a page
+// show, which makes the list anew. Nothing else of the list changes. False
+// when the dump cannot be read (the names stay).
+bool TakeDieNames(const DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, const std::u16string &diceFile);
+
 // The die blocks of a project as read, against the dice geometry the same
 // project file holds ("%ActiveGeometry" with its "%BLOCKS") and the LED types
 // (none known: not checked). The page show makes the die list anew from the dice
-// geometry, so a block line whose ID names no die, or whose LED type is not its
-// die's, would change there without a word: one warning per such line, naming
-// it ("%LedLinking (line 811): ..."). blockLines are the blocks' lines in the file.
+// geometry, so a block line whose ID names no die, or whose LED type or name is
+// not its die's, would change there without a word: one warning per such line,
+// naming it ("%LedLinking (line 811): ..."). blockLines are the blocks' lines in the file.
 std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::vector<int> &blockLines,
                                               const std::string &projectText,
                                               const std::vector<std::u16string> &ledTypes);

@@ -110,6 +110,7 @@ bool ElectricModule::SaveToFile(const std::u16string &file, const std::u16string
         form->StorePages();
     linc.MaxTime = canvas.run.fullTimeMs;
     linc.TimeStep = canvas.run.timeStepMs;
+    TakeDieNames(dw, linc, Dice(), diceFile);
     if (canvas.SaveCircuit(file, section) != 0)
         return false;
     // Messages now name the lines of the file as written, which holds the supply.

@@ -650,9 +650,14 @@ std::u16string TSolver::CheckHeterostructures() {
         TDie &die = dice.Die(found);
         die.name = platform::DieNameAsRead(die.name);
         if (die.name != block.name) {
-            die.name = block.name;
+            // Where: a file edited by hand (casedeck saves the block's name).
             SendMessageText(FormatPattern(u"Warning: Differnent name for block ID=%i in \"Dice\" and \"Circuit\".",
-                                          {block.blockId}));
+                                          {block.blockId}) +
+                            u" Section %LedLinking" +
+                            (die.line > 0 ? FormatPattern(u", line %i", {die.line}) : std::u16string()) +
+                            u": the die is named \"" + die.name + u"\", its block in section %ActiveGeometry \"" +
+                            block.name + u"\"; the run takes the block's name.");
+            die.name = block.name;
         }
         // The second number: the block's LED type, counted from 1 in "%LED".
         if (const std::u16string refusal =

@@ -151,23 +151,8 @@ class CutDie : public ExampleCasedeck {
     // The upper half (or the piece at x, y) named a die of its own on the
     // Blocks page, not yet saved.
     void RenameTheUpperHalf(const std::string &name, double x = DieMid, double y = 0.8 * DieX) {
+        ASSERT_NO_FATAL_FAILURE(RenameDiceBlock(window, x, y, "Die 1", name));
         editor = ShowPage(window, 2, "FormGeomMain");
-        ASSERT_NE(editor, nullptr);
-        QWidget *blocks = EditorPageByClick(editor, 1);
-        auto *modes = Find<QTabWidget>(editor, "PageControlMode");
-        QTest::mouseClick(modes->tabBar(), Qt::LeftButton, {}, modes->tabBar()->tabRect(2).center());
-        ASSERT_EQ(modes->currentIndex(), 2);
-        DrawingView(editor, blocks).Click(x, y);
-        ASSERT_EQ(Find<QLineEdit>(editor, "EditBlocksName")->text(), "Die 1");
-        // The new name typed over the old one, in the edit the user clicked.
-        auto *edit = Find<QLineEdit>(editor, "EditBlocksName");
-        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
-        ASSERT_TRUE(edit->hasFocus());
-        edit->selectAll();
-        QTest::keyClicks(edit, QString::fromStdString(name));
-        ASSERT_EQ(edit->text().toStdString(), name);
-        Press(editor, "BitBtnApplyBlocksNames");
-        EditorPageByClick(editor, 0);
     }
 
     // The Circuit page's dice, and the steady current of each (its "Steady

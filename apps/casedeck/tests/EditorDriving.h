@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
@@ -213,6 +214,29 @@ inline QWidget *EditorPageByClick(QWidget *editor, int index) {
         QTest::mouseClick(Find<QAbstractButton>(editor, "SpeedButtonShowAll"), Qt::LeftButton);
     const char *boxes[] = {"PaintBoxGeom", "PaintBoxTransport", "PaintBoxGrid"};
     return Find<QWidget>(editor, boxes[index]);
+}
+
+// The block at (x, y) of the dice geometry's Blocks page (page 2 of window)
+// named `name` over its name `was`, typed into the edit the user clicked and
+// applied; the editor is left on its drawing page.
+inline void RenameDiceBlock(CasedeckWindow &window, double x, double y, const std::string &was,
+                            const std::string &name) {
+    QWidget *editor = ShowPage(window, 2, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    QWidget *blocks = EditorPageByClick(editor, 1);
+    auto *modes = Find<QTabWidget>(editor, "PageControlMode");
+    QTest::mouseClick(modes->tabBar(), Qt::LeftButton, {}, modes->tabBar()->tabRect(2).center());
+    ASSERT_EQ(modes->currentIndex(), 2);
+    DrawingView(editor, blocks).Click(x, y);
+    auto *edit = Find<QLineEdit>(editor, "EditBlocksName");
+    ASSERT_EQ(edit->text().toStdString(), was);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+    ASSERT_TRUE(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromStdString(name));
+    ASSERT_EQ(edit->text().toStdString(), name);
+    Press(editor, "BitBtnApplyBlocksNames");
+    EditorPageByClick(editor, 0);
 }
 
 // The editor's floating window of that name, once shown; null when none.

@@ -2385,6 +2385,90 @@ TEST_F(HandEditedProject, ADieLinkedToNoLedIsRefusedByCheckAsBeamrunRefusesIt) {
     EXPECT_TRUE(window.close());
 }
 
+// A die renamed on the Blocks page of the dice geometry: the Circuit page and
+// the saved "%LedLinking" take the new name, whether the Circuit page was shown
+// before the save or not, and the rename stays the one change; beamrun runs
+// the saved file without a word on names. A name edited by hand in
+// "%LedLinking" is named with its line by the open and by beamrun, and Save
+// writes the die's name. One window, one case after another.
+TEST_F(HandEditedProject, ADieRenamedOnTheBlocksPageReachesItsLink) {
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    std::string example, figures;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example, &figures));
+    const auto dieList = [&] {
+        QWidget *page = ShowPage(window, 9, "TFormTest");
+        auto *dice = Find<QListWidget>(page, "ListBoxBlocks");
+        std::string listed;
+        for (int i = 0; i < dice->count(); ++i)
+            listed += dice->item(i)->text().toStdString() + "\n";
+        return listed;
+    };
+    const auto check = [&] {
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        return window.statusBar()->currentMessage().toStdString();
+    };
+    const std::string linking(platform::SectionStretch(example, "%LedLinking"));
+    const std::string renamedLinking = EditedAfter(linking, "ID=1;", "Name=Die 1;", "Name=Die X;");
+    ASSERT_NE(renamedLinking, "");
+    // The die's middle on the Dice page.
+    constexpr double Middle = 282.8;
+    std::string savedBefore;
+    for (const bool circuitShown : {false, true}) {
+        SCOPED_TRACE(circuitShown ? "the Circuit page shown before the save" : "saved at once");
+        const std::string file = Write("renamed.kvr", example);
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
+        EXPECT_EQ(boxes, "");
+        ASSERT_NO_FATAL_FAILURE(RenameDiceBlock(window, Middle, Middle, "Die 1", "Die X"));
+        EXPECT_TRUE(window.IsModified());
+        if (circuitShown) {
+            EXPECT_EQ(dieList(), "\"RoyalBlue\"-\"Die X\"(ID  1)\n");
+        }
+        EXPECT_EQ(check(), "The project passed the check.");
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_FALSE(window.IsModified());
+        const std::string saved = ReadFile(file);
+        EXPECT_EQ(std::string(platform::SectionStretch(saved, "%LedLinking")), renamedLinking);
+        // Either way the same file.
+        if (circuitShown) {
+            EXPECT_EQ(FirstDifference(saved, savedBefore), "");
+        }
+        savedBefore = saved;
+        // The die list follows the rename without a change of its own.
+        EXPECT_EQ(dieList(), "\"RoyalBlue\"-\"Die X\"(ID  1)\n");
+        EXPECT_FALSE(window.IsModified());
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(SummaryOf(run.output), figures) << run.output;
+        EXPECT_EQ(run.output.find("Differnent name"), std::string::npos) << run.output;
+    }
+
+    const std::string handNamed = EditedAfter(example, "\n%LedLinking", "Name=Die 1;", "Name=Die Y;");
+    ASSERT_NE(handNamed, "");
+    const std::string file = Write("hand named.kvr", handNamed), runFile = Write("hand named run.kvr", handNamed);
+    const std::string line = LineOf(handNamed, "\n%LedLinking", "ID=1;");
+    ExpectRunGives(runFile, figures,
+                   {"\nWarning: Differnent name for block ID=1 in \"Dice\" and \"Circuit\". Section %LedLinking, line " +
+                    line + ": the die is named \"Die Y\", its block in section %ActiveGeometry \"Die 1\"; the run "
+                           "takes the block's name.\n"});
+    std::string boxes;
+    ASSERT_TRUE(Open(file, &boxes));
+    EXPECT_NE(boxes.find("%LedLinking (line " + line +
+                         "): block ID=1 has Name=Die Y, but its die is named \"Die 1\" in the dice geometry. The "
+                         "Circuit page and the next save take that name."),
+              std::string::npos)
+        << boxes;
+    EXPECT_EQ(check(), "The project passed the check.");
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, example));
+    const beamrun_testing::Run resaved = Beamrun(file);
+    EXPECT_EQ(resaved.status, 0) << resaved.output;
+    EXPECT_EQ(resaved.output.find("Differnent name"), std::string::npos) << resaved.output;
+    EXPECT_TRUE(window.close());
+}
+
 // A section line in another case, and an LED type kept by name after a damaged
 // "%LED": the open names the line and what is left out with it, and beamrun
 // names the section, the line and the LED as the window does.

@@ -189,7 +189,8 @@ TEST(StartUp, RefusedProjects) {
          "which gives the link the die's LED type, and link the die there again.",
          ""},
         {"die of another name", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Name=Die 1", "Name=D"); }, "",
-         "Warning: Differnent name for block ID=1 in \"Dice\" and \"Circuit\"."},
+         "Warning: Differnent name for block ID=1 in \"Dice\" and \"Circuit\". Section %LedLinking, line 184: the "
+         "die is named \"D\", its block in section %ActiveGeometry \"Die 1\"; the run takes the block's name."},
         {"current settings incomplete", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "a=0;", ""); },
          "Error: Invalid current parameters in block ID=1.", ""},
         {"duty cycle above 100 %",

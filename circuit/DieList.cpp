@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -89,6 +90,7 @@ struct DrawnBlock {
 // The blocks of a drawing's "%BLOCKS": each one's id, material tag and name.
 std::vector<DrawnBlock> DiceBlocks(const std::string &projectText) {
     std::vector<DrawnBlock> blocks;
+    std::map<int, std::u16string> names;
     const std::string_view stretch = platform::SectionStretch(projectText, "%ActiveGeometry");
     const platform::SectionBody body = platform::FindSectionBody(stretch, "%BLOCKS");
     int id = 0;
@@ -101,10 +103,13 @@ std::vector<DrawnBlock> DiceBlocks(const std::string &projectText) {
         } else if (text.rfind("#WHAT", 0) == 0) {
             const std::u16string tag = circuit_text::Trim(ToU16(std::string(text.substr(5))));
             blocks.push_back({id, tag.empty() ? u"-" : tag, OBlockLed().name});
-        } else if (text.rfind("#NAME", 0) == 0 && !blocks.empty() && blocks.back().id == id) {
-            blocks.back().name = circuit_text::Trim(ToU16(std::string(text.substr(5))));
+        } else if (text.rfind("#NAME", 0) == 0) {
+            names[id] = circuit_text::Trim(ToU16(std::string(text.substr(5))));
         }
     }
+    for (DrawnBlock &block : blocks)
+        if (const auto named = names.find(block.id); named != names.end())
+            block.name = named->second;
     // The drawing's own copies of a die's LED type and name are the ones the
     // run and the dice geometry take over a disagreeing "#WHAT" or "#NAME".
     const platform::SectionBody drawing = platform::FindSectionBody(stretch, "%ActiveGeometry");

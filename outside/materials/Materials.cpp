@@ -4,8 +4,8 @@
 #include "outside/materials/MaterialSet.h"
 #include "outside/materials/MaterialsPage.h"
 #include "outside/pagekit/HostLink.h"
-#include "platform/Export.h"
 #include "phosphor/services/SectionReader.h"
+#include "platform/Export.h"
 #include "platform/Utf16.h"
 #include "solver/model/UserFunctions.h"
 

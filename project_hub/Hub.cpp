@@ -880,11 +880,13 @@ bool Hub::CheckData() {
         Message(Utf8(std::u16string(text, platform::Utf16Length(text))));
         return false;
     }
+    // Only what the drawings use stops the run: the lamp's blocks name their
+    // materials, the dice their LED types.
     auto materials = Library(Materials).Entry<MtCheckDataFn>("MtCheckData");
-    if (materials && materials() == 0)
+    if (materials && materials(Library(Geometry).Entry<GmIsMaterialUsedFn>("GmIsMaterialUsed")) == 0)
         return false;
     auto leds = Library(Led).Entry<LdCheckDataFn>("LdCheckData");
-    if (leds && leds() == 0)
+    if (leds && leds(Library(Rotashape).Entry<GmIsMaterialUsedFn>("GmIsMaterialUsed")) == 0)
         return false;
     auto phosphors = Library(Glowmix).Entry<LmCheckDataFn>("LmCheckData");
     return !phosphors || phosphors() != 0;

@@ -116,16 +116,7 @@ std::pair<const TLed *, std::u16string> FirstSpectrumRefusal() {
     m.spectra.clear();
     for (int i = 0; i < m.set.Count(); ++i) {
         TLed &type = m.set.Type(i);
-        double t = 300, current = 0;
-        if (!type.parameters.GetParamDouble(u"Temp", t))
-            t = 300;
-        type.parameters.GetParamDouble(u"Curr", current);
-        type.evaluationT = t;
-        type.evaluationI = current;
-        std::u16string error = type.BuildSpectrum();
-        if (error.empty())
-            error = type.BuildRadiationPattern();
-        if (!error.empty())
+        if (std::u16string error = type.OwnPointFault(); !error.empty())
             return {&type, error};
     }
     return {nullptr, u""};
@@ -344,17 +335,30 @@ LUCIDRA_EXPORT const char16_t *LdCompileSpectra() {
     }
 }
 
-LUCIDRA_EXPORT std::int32_t LdCheckData() {
+LUCIDRA_EXPORT std::int32_t LdCheckData(std::int32_t (*isUsed)(const char16_t *name)) {
     try {
         Module &m = State();
         std::lock_guard lock(m.mutex);
         if (m.page)
             m.page->StorePending();
-        const auto [type, error] = FirstSpectrumRefusal();
-        if (!type)
-            return 1;
-        ShowStop(type->Named(error));
-        return 0;
+        BindUserFunctions();
+        m.spectra.clear();
+        // As the run: a type no die uses is left out, its fault said and passed.
+        std::u16string warnings;
+        for (int i = 0; i < m.set.Count(); ++i) {
+            TLed &type = m.set.Type(i);
+            const std::u16string fault = type.OwnPointFault();
+            if (fault.empty())
+                continue;
+            if (!isUsed || isUsed(type.name.c_str())) {
+                ShowStop(type.Named(fault));
+                return 0;
+            }
+            warnings += (warnings.empty() ? u"" : u"\n") + UnusedLedTypeWarning(type.Named(fault));
+        }
+        if (!warnings.empty())
+            m.host.Warn(warnings, u"LED Characteristics");
+        return 1;
     } catch (...) {
         return 0;
     }

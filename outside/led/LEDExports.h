@@ -61,8 +61,10 @@ using LdGetIndexByNameFn = std::int32_t (*)(const char16_t *name);
 using LdCompileSpectraFn = const char16_t *(*)();
 // The project's check: 1 when every type's spectrum and radiation pattern build
 // as the run builds them (its user functions in the list and compiled); else 0
-// after a stop box with the run's words ("LED <name>: ...").
-using LdCheckDataFn = std::int32_t (*)();
+// after a stop box with the run's words ("LED <name>: ..."). As the run, it
+// refuses only types isUsed(name) says a die holds (all, without it): the
+// faults of the others are said in one warning box, and pass.
+using LdCheckDataFn = std::int32_t (*)(std::int32_t (*isUsed)(const char16_t *name));
 // Peak wavelength (nm) of the type's spectrum at temperature T and current I;
 // 0 when the spectrum cannot be built.
 using LdGetWaveLengthFn = double (*)(std::int32_t type, double temperatureK, double currentMa);

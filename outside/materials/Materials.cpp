@@ -4,6 +4,7 @@
 #include "outside/materials/MaterialSet.h"
 #include "outside/materials/MaterialsPage.h"
 #include "outside/pagekit/HostLink.h"
+#include "phosphor/services/SectionReader.h"
 #include "platform/Export.h"
 #include "platform/Utf16.h"
 #include "solver/model/UserFunctions.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -165,19 +167,28 @@ LUCIDRA_EXPORT const char16_t *MtGetMaterialsList() {
     }
 }
 
-LUCIDRA_EXPORT std::int32_t MtCheckData() {
+LUCIDRA_EXPORT std::int32_t MtCheckData(std::int32_t (*isUsed)(const char16_t *name)) {
     try {
         Module &m = State();
         if (m.page)
             m.page->StorePending();
         BindUserFunctions();
-        for (int i = 0; i < m.set.Count(); ++i) {
-            const std::u16string refusal = MaterialFunctionRefusal(platform::Utf8ToUtf16(m.set.Line(i)));
-            if (!refusal.empty()) {
-                ShowStop(refusal);
-                return 0;
-            }
+        std::vector<std::u16string> lines;
+        for (int i = 0; i < m.set.Count(); ++i)
+            lines.push_back(platform::Utf8ToUtf16(m.set.Line(i)));
+        // As the run: a material no block holds is left out, its fault said and passed.
+        const MaterialFunctionFaults faults = FindMaterialFunctionFaults(lines, [&](int n) {
+            return !isUsed || isUsed(TrimmedText(m.set.Name(n - 1)).c_str()) != 0;
+        });
+        if (!faults.refusal.empty()) {
+            ShowStop(faults.refusal);
+            return 0;
         }
+        std::u16string warnings;
+        for (const std::u16string &warning : faults.warnings)
+            warnings += (warnings.empty() ? u"" : u"\n") + warning;
+        if (!warnings.empty())
+            m.host.Warn(warnings, u"Materials");
         return 1;
     } catch (...) {
         return 0;

@@ -47,6 +47,8 @@ using MtSettlePendingEditFn = void (*)(std::int32_t apply);
 using MtGetMaterialsListFn = const char16_t *(*)();
 // The project's check: 1 when every user function a material names is in the
 // list and compiled, as the run takes it; else 0 after a stop box with the
-// run's words ("Material <name>: ...").
-using MtCheckDataFn = std::int32_t (*)();
+// run's words ("Material <name>: ..."). As the run, it refuses only materials
+// isUsed(name) says a block holds (all, without it): the faults of the others
+// are said in one warning box, and pass.
+using MtCheckDataFn = std::int32_t (*)(std::int32_t (*isUsed)(const char16_t *name));
 }

@@ -264,14 +264,46 @@ std::u16string MaterialFunctionRefusal(const std::u16string &line) {
     return u"";
 }
 
+std::u16string UnusedMaterialWarning(const std::u16string &refusal) {
+    return refusal + u" No block uses the material: the run leaves it out.";
+}
+
+std::u16string UnusedLedTypeWarning(const std::u16string &refusal) {
+    return refusal + u" No die uses the LED type: the run leaves it out.";
+}
+
+MaterialFunctionFaults FindMaterialFunctionFaults(const std::vector<std::u16string> &lines,
+                                                  const std::function<bool(int)> &used) {
+    MaterialFunctionFaults faults;
+    for (int n = 1; n <= static_cast<int>(lines.size()); ++n) {
+        const std::u16string fault = MaterialFunctionRefusal(lines[static_cast<std::size_t>(n - 1)]);
+        if (fault.empty())
+            continue;
+        if (!used(n))
+            faults.warnings.push_back(UnusedMaterialWarning(fault));
+        else if (faults.refusal.empty())
+            faults.refusal = fault;
+    }
+    return faults;
+}
+
 std::u16string TGrid::CheckMaterials() const {
+    std::vector<bool> held(static_cast<std::size_t>(materials.Count()) + 1, false);
     for (int b = 1; b <= NBlocks(); ++b) {
         const int m = Block(b).materialIndex;
         if (m < 1 || m > materials.Count())
             return FormatPattern(u"Material #%i not found.", {m});
-        if (std::u16string refusal = MaterialFunctionRefusal(materials.Line(m - 1)); !refusal.empty())
-            return refusal;
+        held[static_cast<std::size_t>(m)] = true;
     }
+    std::vector<std::u16string> lines;
+    for (int m = 1; m <= materials.Count(); ++m)
+        lines.push_back(materials.Line(m - 1));
+    const MaterialFunctionFaults faults =
+        FindMaterialFunctionFaults(lines, [&held](int m) { return held[static_cast<std::size_t>(m)]; });
+    if (!faults.refusal.empty())
+        return faults.refusal;
+    for (const std::u16string &warning : faults.warnings)
+        SendMessageText(u"Warning: " + warning);
     return u"";
 }
 

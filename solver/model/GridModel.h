@@ -346,6 +346,7 @@ class TGrid {
     bool UpdateMaterialProperties(double temperatureK);
     // "" when every block's material exists and each user function it names is
     // in the list, compiled (MaterialFunctionRefusal); else the first refusal.
+    // A fault of a material no block holds is sent as a warning.
     std::u16string CheckMaterials() const;
     bool GetMaterialName(int i, std::u16string &name) const;
     // The number under key, or -1 with the user function's index in function (-1

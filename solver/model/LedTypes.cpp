@@ -334,6 +334,18 @@ std::u16string TLed::BuildErrorCause() const {
     return error == u"Failed to create iv-characteristic." ? u"" : error;
 }
 
+std::u16string TLed::OwnPointFault() {
+    double t = 300, current = 0;
+    if (!parameters.GetParamDouble(u"Temp", t))
+        t = 300;
+    if (!parameters.GetParamDouble(u"Curr", current))
+        current = 0;
+    evaluationT = t;
+    evaluationI = current;
+    const std::u16string fault = BuildSpectrum();
+    return fault.empty() ? BuildRadiationPattern() : fault;
+}
+
 std::u16string TLed::Named(const std::u16string &refusal) const { return u"LED " + name + u": " + refusal; }
 
 void TLed::ReportBuildError() const {

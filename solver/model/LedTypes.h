@@ -55,6 +55,10 @@ class TLed {
     std::u16string BuildErrorCause() const;
     // Posts that cause as an error line, when there is one, after the type's name.
     void ReportBuildError() const;
+    // Builds the spectrum and the radiation pattern at the type's own "Temp"
+    // and "Curr" (300 K, 0 mA where they are missing): "" when both build, else
+    // the builder's refusal.
+    std::u16string OwnPointFault();
     // A builder's refusal as the run and the project's check say it: "LED <name>: ...".
     std::u16string Named(const std::u16string &refusal) const;
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // The user functions of the program folder's libFunctions.so bound for the
 // builders (once; without the library functions evaluate as missing).
@@ -11,3 +13,18 @@ void BindUserFunctions();
 // RERFINDEX, ABSORINDEX) names one the list holds compiled, else
 // "Material <name>: " and the first refusal.
 std::u16string MaterialFunctionRefusal(const std::u16string &line);
+
+// A material no block uses, or an LED type no die uses, is left out of a run:
+// a fault of it stops neither the run nor Check, which both say it in these words.
+std::u16string UnusedMaterialWarning(const std::u16string &refusal);
+std::u16string UnusedLedTypeWarning(const std::u16string &refusal);
+
+// The user function faults of a list of material lines as the run takes them:
+// the first of a material used(n) (n from 1) says a block holds is the
+// refusal; each of a material no block holds is a warning.
+struct MaterialFunctionFaults {
+    std::u16string refusal;
+    std::vector<std::u16string> warnings;
+};
+MaterialFunctionFaults FindMaterialFunctionFaults(const std::vector<std::u16string> &lines,
+                                                  const std::function<bool(int)> &used);

@@ -629,18 +629,16 @@ bool TSolver::CoupleDiceOverPeriod() {
         return false;
     // A circuit whose sources send no current forward through any die makes
     // nothing to run: said at its first solve, before any pass or loop.
-    const std::vector<TDarkDie> dark = DarkDice();
-    if (dice.Count() > 0 && static_cast<int>(dark.size()) == dice.Count()) {
-        driveRefusal = DarkDiceRefusal(dark);
-        SendMessageText(u"Error: " + driveRefusal);
-        return false;
-    }
-    return KeepsEnergy();
+    return DriveHolds();
 }
 
 bool TSolver::HandDriveHolds() {
     driveRefusal.clear();
     AverageHandPowers();
+    return DriveHolds();
+}
+
+bool TSolver::DriveHolds() {
     const std::vector<TDarkDie> dark = DarkDice();
     if (dice.Count() > 0 && static_cast<int>(dark.size()) == dice.Count()) {
         driveRefusal = DarkDiceRefusal(dark);

@@ -183,6 +183,9 @@ class TSolver {
     // Currents set by hand, weighed at once: false, with the refusal said and
     // kept, when every die is dark or one breaks energy.
     bool HandDriveHolds();
+    // The dice's powers as the drive left them, solved or set by hand: false,
+    // with the refusal said and kept, when every die is dark or one breaks energy.
+    bool DriveHolds();
     // The dice the driving circuit leaves dark after its last run, with why;
     // none without the circuit.
     std::vector<TDarkDie> DarkDice() const;

@@ -23,6 +23,7 @@
 #include "solver/model/PhosphorReaders.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/SolverUtils.h"
+#include "solver/model/UserFunctions.h"
 #include "solver/rays/Optics.h"
 
 #include <algorithm>
@@ -674,6 +675,11 @@ std::u16string TSolver::CheckHeterostructures() {
         die.centreX = (block.xMin + block.xMax) / 2;
         die.centreY = (block.yMin + block.yMax) / 2;
     }
+    // A type no die uses is left out; a fault of it is said, as Check says it.
+    for (int i = 0; i < leds.Count(); ++i)
+        if (std::find(ledType.begin(), ledType.end(), i) == ledType.end())
+            if (const std::u16string fault = leds.Item(i).OwnPointFault(); !fault.empty())
+                SendMessageText(u"Warning: " + UnusedLedTypeWarning(leds.Item(i).Named(fault)));
 
     if (!circuitMode) {
         peakCurrent = 0;

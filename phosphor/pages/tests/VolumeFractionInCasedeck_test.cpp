@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -459,5 +460,91 @@ TEST_F(VolumeFraction, AMaterialsOrAnLedsFunctionIsTakenByCheckAsTheRunTakesIt) 
              from = run.output.find("Error: " + refusal, from + 1))
             ++said;
         EXPECT_LE(said, 1) << run.output;
+    }
+}
+
+// A material no block holds and an LED type no die holds are left out of the
+// run: a broken function in one is a warning, in one wording, for Check and for
+// beamrun, and stops neither; beside a fault of a used one, only that one refuses.
+TEST_F(VolumeFraction, AFaultOfAMaterialOrAnLedTypeNoneUsesIsAWarning) {
+    const std::string shipped = ReadFile(project);
+    // The project with a spare material and a spare LED type, each with its value edited.
+    const auto withSpares = [&shipped](const std::string &material, const std::string &led) {
+        std::string text = shipped;
+        const std::size_t list = text.find("%Materials\n1 3\n");
+        EXPECT_NE(list, std::string::npos);
+        if (list == std::string::npos) return text;
+        text.replace(list, 15, "%Materials\n1 4\n");
+        text.insert(text.find("%END", list),
+                    "NAME=Spare;COND=0.2;RHO=1100;CP=1300;RERFINDEX=" + material + ";ABSORINDEX=0.02;OPAQUE=N;\n");
+        const std::size_t types = text.find("%LED\nVersion=3;\nN=1;\n");
+        EXPECT_NE(types, std::string::npos);
+        if (types == std::string::npos) return text;
+        text.replace(types, 20, "%LED\nVersion=3;\nN=2;\n");
+        const std::size_t from = text.find("Name=RoyalBlue;", types), to = text.find("%END", types);
+        std::string spare = text.substr(from, to - from);
+        spare.replace(0, 15, "Name=Spare;");
+        spare.replace(spare.find("WlMax=450;"), 10, "WlMax=" + led + ";");
+        text.insert(to, spare);
+        return text;
+    };
+    const std::string silicone = "Material Silicone: Function with name #Nowhere not found.";
+    const std::string royalBlue = "LED RoyalBlue: Function with name #Nowhere not found.";
+    const std::string spareMaterial = "Material Spare: Function with name #Gone not found. No block uses the "
+                                      "material: the run leaves it out.";
+    const std::string spareLed = "LED Spare: Function with name #Gone not found. No die uses the LED type: the run "
+                                 "leaves it out.";
+    const struct {
+        const char *name;
+        const char *stored, *edited;
+        std::string material, led;
+        std::vector<std::string> warnings;
+        std::string refusal;
+    } cases[] = {
+        {"sound spares", "", "", "1.5", "460", {}, ""},
+        {"spare material", "", "", "#Gone", "460", {spareMaterial}, ""},
+        {"spare LED type", "", "", "1.5", "#Gone", {spareLed}, ""},
+        {"both spares", "", "", "#Gone", "#Gone", {spareMaterial, spareLed}, ""},
+        {"a used material too", "RERFINDEX=1.41;", "RERFINDEX=#Nowhere;", "#Gone", "#Gone", {}, silicone},
+        {"a used LED type too", "WlMax=450;", "WlMax=#Nowhere;", "#Gone", "#Gone", {spareMaterial}, royalBlue},
+    };
+    const std::string file = folder.File("spares.kvr");
+    // The spare material joins the lamp drawing's list at open: the next open drops that change.
+    dialogs.answer = MrNo;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = withSpares(c.material, c.led);
+        if (*c.stored) {
+            const std::size_t at = text.find(c.stored);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, std::string(c.stored).size(), c.edited);
+        }
+        beamrun_testing::WriteText(file, text);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        std::vector<std::string> boxes = c.warnings;
+        if (!c.refusal.empty())
+            boxes.push_back(c.refusal);
+        // Twice: a second Check says the same.
+        for (int round = 1; round <= 2; ++round) {
+            messages.boxes.clear();
+            window.findChild<QAction *>("ActionCheck")->trigger();
+            EXPECT_EQ(messages.boxes, boxes) << "Check " << round;
+            EXPECT_EQ(window.statusBar()->currentMessage(),
+                      c.refusal.empty() ? "The project passed the check." : "The project did not pass the check.");
+        }
+
+        const beamrun_testing::Run run = Run(file);
+        if (!c.refusal.empty()) {
+            EXPECT_NE(run.status, 0) << run.output;
+            EXPECT_NE(run.output.find("The run failed: " + c.refusal), std::string::npos) << run.output;
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("Luminous flux:"), std::string::npos) << run.output;
+        for (const std::string &warning : {spareMaterial, spareLed}) {
+            const bool said = std::find(c.warnings.begin(), c.warnings.end(), warning) != c.warnings.end();
+            EXPECT_EQ(run.output.find("Warning: " + warning) != std::string::npos, said) << warning << "\n"
+                                                                                        << run.output;
+        }
     }
 }

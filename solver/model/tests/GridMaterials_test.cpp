@@ -212,11 +212,17 @@ TEST(GridMaterials, PropertiesFromUserFunctions) {
     EXPECT_DOUBLE_EQ(At(grid, u"kapa", second), 40);
     EXPECT_NEAR(At(grid, u"density", second), 1000 * grid.whole.CellAt(second).centre.x, 1e-9);
     EXPECT_NEAR(At(grid, u"RefInd", first), 1 + 0.5 + 400e-6, 1e-12);  // T of the call, wl = 400
+    // The faults of materials no block holds are said, and pass.
+    MessageCapture messages;
     EXPECT_EQ(grid.CheckMaterials(), u"");
+    EXPECT_EQ(messages.Take(),
+              (std::vector<std::string>{"Warning: Material Gel: Function with name #Missing not found. No block uses "
+                                        "the material: the run leaves it out.",
+                                        "Warning: Material Bad: Function with name #NotThere not found. No block "
+                                        "uses the material: the run leaves it out."}));
 
     // A function that the library does not know has no value: the material fails.
     grid.Block(2).materialIndex = 2;
-    MessageCapture messages;
     EXPECT_FALSE(grid.UpdateMaterialProperties(300));
     EXPECT_EQ(messages.Take(), std::vector<std::string>{"Error: Invalid parameter in material \"Gel\"."});
 

@@ -67,6 +67,21 @@ const std::vector<Row> &Rows() {
          {{2, -1}, {5, -1}, {5, 0}, {2, 0}, {2.2, 0}, {4.99, 0}},
          3,
          {{3.5, -0.5}, {3.5, 0.2}}},
+        // Its halves, which keep the curve within the zero, dip a hair across the
+        // floor beside the node: no crossing of their own.
+        {"a spline lens whose node rests on the floor of a box",
+         {{"Line", "X1=5.5 Y1=1.5 X2=6.5 Y2=1.5"},
+          {"Line", "X1=6.5 Y1=1.5 X2=6.5 Y2=1.2"},
+          {"Line", "X1=6.5 Y1=1.2 X2=5.5 Y2=1.2"},
+          {"Line", "X1=5.5 Y1=1.2 X2=5.5 Y2=1.5"},
+          {"Splain", "X1=5.7 Y1=1.7 X2=6 Y2=1.5 X3=6.3 Y3=1.7"},
+          {"Line", "X1=6.3 Y1=1.7 X2=5.7 Y2=1.7"}},
+         "Split line Id=",
+         {{6, 1.5}},
+         // The box's corners (the halves take nodes of the curve beside their ends).
+         {{5.5, 1.5}, {6.5, 1.5}, {6.5, 1.2}, {5.5, 1.2}},
+         2,
+         {{6, 1.6}, {6, 1.35}}},
         {"a closed polyline whose corner is the lens's corner",
          {{"PoliLine", "X1=1.7 Y1=1.1 X2=1.5 Y2=1.2 X3=1.7 Y3=1.4 X4=1.9 Y4=1.2 X5=1.7 Y5=1.1"}},
          "Split polyline Id=",
@@ -492,10 +507,10 @@ TEST_F(SplitTool, EveryClickSplitsOrSaysWhy) {
         {"the spline's end on the floor again", 6, 1, {3, -2}, "Nothing split: line Id=",
          " and spline Id=", " already end at X=6.0000 Y=1.0000."},
         {"the spline's node resting on a floor", 6, 1.5, {-3, 2}, "Split 2 objects at the point X=6.0000 Y=1.5000", ""},
-        // Its halves dip through the floor a few µm either side of the node, where
-        // Check asks for splits: too near each other at this zoom to pick one.
-        {"the spline's node on the floor again", 6, 1.5, {3, -2},
-         "Nothing split: the objects near the click meet at more than one point within a pixel or two of it.", ""},
+        // Its halves dip a hair across the floor beside the node, within the zero
+        // all the way from it: they meet at the node alone, as Check says.
+        {"the spline's node on the floor again", 6, 1.5, {3, -2}, "Nothing split: line Id=", " and spline Id=",
+         " already end at X=6.0000 Y=1.5000."},
     };
     int splits = 0;
     for (const auto &c : clicks) {
@@ -529,4 +544,5 @@ TEST_F(SplitTool, EveryClickSplitsOrSaysWhy) {
     };
     EXPECT_EQ(drawn(Saved()), drawn(typed));
 }
+
 

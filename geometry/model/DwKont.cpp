@@ -1923,10 +1923,11 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                     if (shallow && !besideEnd && Between(c, s) >= zero) besideEnd = &s, besideAt = c;
                 }
                 if (atShared) continue;
-                // Straight pieces that leave a common end along each other come within
-                // the zero by their bend alone, however far they dip (a split spline's
-                // halves beside a floor it rests on): a meeting reached from that end
-                // with the chains within the zero all the way is that end.
+                // Sampled edges (lines, splines, polylines) that leave a common end
+                // along each other and stay within the zero of each other up to a
+                // meeting meet at that end alone, as the tool's snap to an end has
+                // it: a split spline's halves, kept within the zero of its curve, dip
+                // a hair across the floor it rests on. Arcs keep their cut's depth.
                 if (!p.Arc && !q.Arc && !same) {
                     for (const Vec &s : shared)
                         for (const auto &[e, o] : {std::pair{&a, &b}, std::pair{&b, &a}})

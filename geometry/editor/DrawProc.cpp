@@ -1699,12 +1699,11 @@ void SplitMode(std::uint8_t event) {
         float tx = 0, ty = 0;
         D().ScreenToModel(MX(), MY(), tx, ty);
         bool touch = false;
-        double other = -1;
-        if (D().FindTouchPoint(8.0 / D().Scale, tx, ty, &other)) {
-            // Two points where the objects meet, at distances from the click a
-            // hand cannot tell apart at this scale: a split at either is a guess.
-            const double nearest = std::hypot(double(tx) - clickX, double(ty) - clickY);
-            if (other >= 0 && (other - nearest) * D().Scale < 2) {
+        DwgKontur::TouchPick pick;
+        // Two points where the objects meet, at distances from the click a hand
+        // cannot tell apart at this scale: a split at either is a guess.
+        if (D().FindTouchPoint(8.0 / D().Scale, 2.0 / D().Scale, tx, ty, &pick)) {
+            if (pick.Ambiguous) {
                 ShowNote(QStringLiteral("Nothing split: the objects near the click meet at more than one point within "
                                         "a pixel or two of it. Zoom in to split where you mean."));
                 break;
@@ -1717,11 +1716,12 @@ void SplitMode(std::uint8_t event) {
         if (corner != 0) {
             D().MarkObjectsNearMouse(MX(), MY(), n);
             const float cx = D().Points[corner].X, cy = D().Points[corner].Y;
-            // A crossing the touch finder computed beside a corner where the objects
-            // near the click only end keeps the crossing: the corner would split
-            // nothing. Any other point where they come within the zero of each other
-            // (tangent objects run together for a stretch) is no place of its own.
-            const bool crossingWins = touch && D().CountMarkedSplitAt(Of::NearMouse, x, y) >= 2 &&
+            // A crossing the touch finder computed, or a place Check's cure splits,
+            // beside a corner where the objects near the click only end keeps the
+            // split: the corner would split nothing. Any other point where they
+            // come within the zero of each other (tangent objects run together for
+            // a stretch) is no place of its own.
+            const bool crossingWins = touch && (pick.Cure || D().CountMarkedSplitAt(Of::NearMouse, x, y) >= 2) &&
                                       D().CountMarkedSplitAt(Of::NearMouse, cx, cy) == 0;
             if (!crossingWins && (!found || D().CountMarkedPassingThrough(Of::NearMouse, x, y) <=
                                                 D().CountMarkedPassingThrough(Of::NearMouse, cx, cy))) {

@@ -1814,6 +1814,10 @@ void BuildTouchChains(const DwgKontur &d, int count, const LinesCrossType &list,
     }
 }
 
+bool RunsAlong(const std::vector<TouchPiece> &pieces, const TouchChain &e, double s0, double s1, const TouchChain &o,
+               double zero);
+double ChainPosition(const std::vector<TouchPiece> &pieces, const TouchChain &e, Vec c, double zero);
+
 // The touch finder: every pair of pieces of different chains (and of one chain's
 // pieces apart) is compared on the true shapes, by distance. Chains meet only end to
 // end; any other point two chains share within the drawing's zero is a touch, edges
@@ -1919,6 +1923,18 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                     if (shallow && !besideEnd && Between(c, s) >= zero) besideEnd = &s, besideAt = c;
                 }
                 if (atShared) continue;
+                // Sampled edges (lines, splines, polylines) that leave a common end
+                // along each other and stay within the zero of each other up to a
+                // meeting meet at that end alone, as the tool's snap to an end has
+                // it: a split spline's halves, kept within the zero of its curve, dip
+                // a hair across the floor it rests on. Arcs keep their cut's depth.
+                if (!p.Arc && !q.Arc && !same) {
+                    for (const Vec &s : shared)
+                        for (const auto &[e, o] : {std::pair{&a, &b}, std::pair{&b, &a}})
+                            atShared = atShared || RunsAlong(pieces, *e, ChainPosition(pieces, *e, s, zero),
+                                                             ChainPosition(pieces, *e, c, zero), *o, zero);
+                    if (atShared) continue;
+                }
                 if (same) {
                     rank = 6;
                     at = c;
@@ -2037,6 +2053,16 @@ bool SnapToEnd(const std::vector<TouchPiece> &pieces, const TouchChain &e, const
     return false;
 }
 
+// Touches in the order Check tells their cures: by rank, then by the lower and
+// the higher id of the two.
+void SortAsChecked(std::vector<Touch> &touches, const std::vector<TouchChain> &chains) {
+    auto ids = [&](const Touch &t) {
+        const std::int32_t a = AbsId(chains[std::size_t(t.A)].Id), b = AbsId(chains[std::size_t(t.B)].Id);
+        return std::make_tuple(t.Rank, std::min(a, b), std::max(a, b));
+    };
+    std::stable_sort(touches.begin(), touches.end(), [&](const Touch &x, const Touch &y) { return ids(x) < ids(y); });
+}
+
 // The chains Check's cure for the touch splits at it: where two meet away from the
 // ends of one, or where one ends on the middle of the other.
 std::vector<int> CureSplits(const Touch &t, const std::vector<TouchChain> &chains, double zero) {
@@ -2054,7 +2080,7 @@ std::vector<int> CureSplits(const Touch &t, const std::vector<TouchChain> &chain
 
 }  // namespace
 
-bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) const {
+bool DwgKontur::FindTouchPoint(double reach, double blur, float &x, float &y, TouchPick *pick) const {
     LinesCrossType list;
     int count = 0;
     CollectBoundarySegments(1, list, count, CurrentFrame);
@@ -2087,12 +2113,19 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) 
     struct Named {
         Vec At;
         int Chain;
+        int Order;  // of the cure among Check's
     };
     std::vector<Named> named;
-    for (const bool shallow : {false, true})
-        for (const Touch &t : FindTouches(chains, pieces, zero, shallow))
+    int order = 0;
+    for (const bool shallow : {false, true}) {
+        std::vector<Touch> touches = FindTouches(chains, pieces, zero, shallow);
+        SortAsChecked(touches, chains);
+        for (const Touch &t : touches) {
+            ++order;
             if (Between(t.At, at) < reach + zero)
-                for (const int c : CureSplits(t, chains, zero)) named.push_back({t.At, c});
+                for (const int c : CureSplits(t, chains, zero)) named.push_back({t.At, c, order});
+        }
+    }
     auto cureSplits = [&](int chain, const Vec &c) {
         return std::any_of(named.begin(), named.end(),
                            [&](const Named &n) { return n.Chain == chain && Between(n.At, c) < 2 * zero; });
@@ -2148,13 +2181,26 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) 
     }
     if (found.empty()) return false;
     auto nearer = [&](const Vec &u, const Vec &v) { return Between(u, at) < Between(v, at); };
-    const Vec best = *std::min_element(found.begin(), found.end(), nearer);
-    // The next nearest point apart from it, where several pairs meet at one.
-    if (other) {
-        *other = -1;
-        for (const Vec &c : found)
-            if (Between(c, best) >= 2 * zero && (*other < 0 || Between(c, at) < *other)) *other = Between(c, at);
+    Vec best = *std::min_element(found.begin(), found.end(), nearer);
+    // Points apart from it that the click cannot tell from it (several pairs
+    // meeting at one point are one). Where each of them is a place Check's cures
+    // split, none is a guess: they are taken in the order Check tells them.
+    auto cureOrder = [&](const Vec &c) {
+        int first = 0;
+        for (const Named &n : named)
+            if (Between(n.At, c) < 2 * zero && (first == 0 || n.Order < first)) first = n.Order;
+        return first;
+    };
+    const double nearest = Between(best, at);
+    bool guess = false;
+    int bestOrder = cureOrder(best);
+    for (const Vec &c : found) {
+        if (Between(c, best) < 2 * zero || Between(c, at) - nearest >= blur) continue;
+        const int o = cureOrder(c);
+        guess |= o == 0 || bestOrder == 0;
+        if (o != 0 && bestOrder != 0 && o < bestOrder) bestOrder = o, best = c;
     }
+    if (pick) *pick = {guess, bestOrder != 0};
     x = float(best.X);
     y = float(best.Y);
     return true;
@@ -2269,15 +2315,7 @@ int DwgKontur::FindTouchFindings(int count, const LinesCrossType &list, bool coi
         touches.erase(std::remove_if(touches.begin(), touches.end(),
                                      [](const Touch &t) { return t.Kind != FindingKind::CoincidingEdges; }),
                       touches.end());
-    std::stable_sort(touches.begin(), touches.end(), [&](const Touch &x, const Touch &y) {
-        auto low = [&](const Touch &t) {
-            return std::min(AbsId(chains[std::size_t(t.A)].Id), AbsId(chains[std::size_t(t.B)].Id));
-        };
-        auto high = [&](const Touch &t) {
-            return std::max(AbsId(chains[std::size_t(t.A)].Id), AbsId(chains[std::size_t(t.B)].Id));
-        };
-        return std::make_tuple(x.Rank, low(x), high(x)) < std::make_tuple(y.Rank, low(y), high(y));
-    });
+    SortAsChecked(touches, chains);
     for (const Touch &t : touches) {
         const TouchChain &a = chains[std::size_t(t.A)], &b = chains[std::size_t(t.B)];
         result |= t.A == t.B ? 2 : 1;

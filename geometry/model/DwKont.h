@@ -218,11 +218,17 @@ class DwgKontur : public DwgFlags {
     // Checks the drawing again, as Check does but without making grids, and returns
     // its findings; message (when asked for) is Check's message, empty when clean.
     DrawingFindings CheckDrawing(QString *message = nullptr);
+    // What FindTouchPoint tells of the point it found.
+    struct TouchPick {
+        bool Ambiguous = false;  // another point lies as near the click
+        bool Cure = false;       // a place where Check's cure splits an object
+    };
     // The point nearest (x, y), within reach, where two objects of the current
     // frame touch or cross as Check computes it; false when there is none.
-    // other (when asked) gets the distance from (x, y) to the next such point
-    // apart from it within reach, -1 when there is none.
-    bool FindTouchPoint(double reach, float &x, float &y, double *other = nullptr) const;
+    // Points whose distances from (x, y) differ by less than blur are one to a
+    // hand: where each of them is a place Check's cures split, the first of them
+    // in Check's order is taken; otherwise the pick is ambiguous.
+    bool FindTouchPoint(double reach, double blur, float &x, float &y, TouchPick *pick = nullptr) const;
     // The step between neighbouring stored (float) coordinates of that size.
     static double StoredStep(double magnitude);
     // The coarsest step of stored coordinates at which Check tells a touch from

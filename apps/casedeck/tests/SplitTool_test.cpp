@@ -18,6 +18,8 @@
 #include <QTabBar>
 
 #include <cmath>
+#include <cstdio>
+#include <deque>
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -43,8 +45,10 @@ struct Row {
     std::vector<std::pair<double, double>> inside;    // a point inside each new block
 };
 
+Row Turned(const Row &row, double degrees, double cx, double cy);
+
 const std::vector<Row> &Rows() {
-    static const std::vector<Row> rows = {
+    static std::vector<Row> rows = {
         {"a closed polyline board with a die standing on its top",
          {{"PoliLine", "X1=2 Y1=-1 X2=5 Y2=-1 X3=5 Y3=0 X4=2 Y4=0 X5=2 Y5=-1"},
           {"Line", "X1=2.2 Y1=0 X2=2.2 Y2=0.4"},
@@ -67,6 +71,21 @@ const std::vector<Row> &Rows() {
          {{2, -1}, {5, -1}, {5, 0}, {2, 0}, {2.2, 0}, {4.99, 0}},
          3,
          {{3.5, -0.5}, {3.5, 0.2}}},
+        // Its halves, which keep the curve within the zero, dip a hair across the
+        // floor beside the node: no crossing of their own.
+        {"a spline lens whose node rests on the floor of a box",
+         {{"Line", "X1=5.5 Y1=1.5 X2=6.5 Y2=1.5"},
+          {"Line", "X1=6.5 Y1=1.5 X2=6.5 Y2=1.2"},
+          {"Line", "X1=6.5 Y1=1.2 X2=5.5 Y2=1.2"},
+          {"Line", "X1=5.5 Y1=1.2 X2=5.5 Y2=1.5"},
+          {"Splain", "X1=5.7 Y1=1.7 X2=6 Y2=1.5 X3=6.3 Y3=1.7"},
+          {"Line", "X1=6.3 Y1=1.7 X2=5.7 Y2=1.7"}},
+         "Split line Id=",
+         {{6, 1.5}},
+         // The box's corners (the halves take nodes of the curve beside their ends).
+         {{5.5, 1.5}, {6.5, 1.5}, {6.5, 1.2}, {5.5, 1.2}},
+         2,
+         {{6, 1.6}, {6, 1.35}}},
         {"a closed polyline whose corner is the lens's corner",
          {{"PoliLine", "X1=1.7 Y1=1.1 X2=1.5 Y2=1.2 X3=1.7 Y3=1.4 X4=1.9 Y4=1.2 X5=1.7 Y5=1.1"}},
          "Split polyline Id=",
@@ -75,7 +94,48 @@ const std::vector<Row> &Rows() {
          2,
          {{1.7, 1.25}}},
     };
+    // The spline lens on its box turned about its node, its floor sloped or upright.
+    static const bool turned = [] {
+        const Row lens = rows[2];
+        for (const double degrees : {23.7, -90.0, 141.3}) rows.push_back(Turned(lens, degrees, 6, 1.5));
+        return true;
+    }();
+    (void)turned;
     return rows;
+}
+
+// A row turned about (cx, cy): its typed coordinates and points. The texts live
+// as long as the rows.
+Row Turned(const Row &row, double degrees, double cx, double cy) {
+    static std::deque<std::string> texts;
+    const double a = degrees * 3.14159265358979323846 / 180;
+    auto turn = [&](std::pair<double, double> p) {
+        const double x = p.first - cx, y = p.second - cy;
+        return std::pair{cx + x * std::cos(a) - y * std::sin(a), cy + x * std::sin(a) + y * std::cos(a)};
+    };
+    Row out = row;
+    texts.push_back(std::string(row.name) + ", turned " + std::to_string(degrees) + " degrees");
+    out.name = texts.back().c_str();
+    for (Object &object : out.objects) {
+        // "X1=5.7 Y1=1.7 X2=6 Y2=1.5": each X and Y pair turned.
+        std::istringstream fields(object.text);
+        std::string field, typed;
+        while (fields >> field) {
+            std::string other;
+            fields >> other;
+            const auto [x, y] = turn({std::stod(field.substr(field.find('=') + 1)), std::stod(other.substr(other.find('=') + 1))});
+            char buffer[96];
+            std::snprintf(buffer, sizeof buffer, "%s%.10g %s%.10g ", field.substr(0, field.find('=') + 1).c_str(), x,
+                          other.substr(0, other.find('=') + 1).c_str(), y);
+            typed += buffer;
+        }
+        typed.pop_back();
+        texts.push_back(typed);
+        object.text = texts.back().c_str();
+    }
+    for (auto *points : {&out.splits, &out.corners, &out.inside})
+        for (auto &p : *points) p = turn(p);
+    return out;
 }
 
 // Check's only word on a drawing it passes whose new blocks are not meshed yet.
@@ -492,10 +552,10 @@ TEST_F(SplitTool, EveryClickSplitsOrSaysWhy) {
         {"the spline's end on the floor again", 6, 1, {3, -2}, "Nothing split: line Id=",
          " and spline Id=", " already end at X=6.0000 Y=1.0000."},
         {"the spline's node resting on a floor", 6, 1.5, {-3, 2}, "Split 2 objects at the point X=6.0000 Y=1.5000", ""},
-        // Its halves dip through the floor a few µm either side of the node, where
-        // Check asks for splits: too near each other at this zoom to pick one.
-        {"the spline's node on the floor again", 6, 1.5, {3, -2},
-         "Nothing split: the objects near the click meet at more than one point within a pixel or two of it.", ""},
+        // Its halves dip a hair across the floor beside the node, within the zero
+        // all the way from it: they meet at the node alone, as Check says.
+        {"the spline's node on the floor again", 6, 1.5, {3, -2}, "Nothing split: line Id=", " and spline Id=",
+         " already end at X=6.0000 Y=1.5000."},
     };
     int splits = 0;
     for (const auto &c : clicks) {
@@ -529,4 +589,5 @@ TEST_F(SplitTool, EveryClickSplitsOrSaysWhy) {
     };
     EXPECT_EQ(drawn(Saved()), drawn(typed));
 }
+
 

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace shell_testing;
@@ -324,7 +325,20 @@ class ZeroAngle : public ExampleCasedeck {
         }
     }
 
-    void BallInABallSplitBesideItsTouch(double along);
+    // The ball in a ball typed as two arcs per circle, split round from the
+    // touch as the row says, each cure followed, the cusp cured, meshed and run.
+    enum class Beside { Touch, OuterEnd, InnerEnd };
+    struct BesideCure {
+        const char *says;     // a part of Check's cure
+        Beside where;         // where its tool is clicked
+        bool ifSaid = false;  // followed only when Check asks for it
+    };
+    struct BesideRow {
+        double outer, inner;  // how far round from the touch each circle's arcs meet, mm
+        std::vector<BesideCure> cures;
+        bool cusp = true;  // Check then asks to cure the crescent's horns
+    };
+    void BallInABallSplitBesideItsTouch(const BesideRow &row);
 
     QWidget *editor = nullptr;
 };
@@ -895,74 +909,121 @@ TEST_F(ZeroAngle, ABallInABallWhoseArcsEndBesideTheTouchIsJoinedAndCured) {
     }
 }
 
-// A ball in a ball whose circles are typed as two arcs each, split 1.5 or 10 µm
-// round from their touch (the two split points one within the zero). 10 µm:
-// Check names the touch, and one click of the split tool there cuts both arcs
-// on it, not at the split point beside it. 1.5 µm, nearer than a split may cut:
-// Check names the shift that takes their common end onto the touch, done with
-// "Move Selected Objects by Explicit Shift". The cures followed, the lamp
-// meshes, saves and runs.
+// A ball in a ball whose circles are typed as two arcs each, split round from
+// their touch by up to 10 µm, each circle by its own amount: both beside the
+// touch, on one side or on either, or one of them on the touch itself. Each of
+// Check's cures is followed with the tool it names, clicked where it names:
+// the split tool on the end or the touch (at the fitted scale, where the two
+// lie within a pixel), Delete on the arc Check leaves selected, "Merge All
+// Points in the Rectangle" on ends nearer than a split may cut, "Move Selected
+// Objects by Explicit Shift" on a common end beside the touch. Then the cusp
+// cure, and the lamp meshes, saves and runs. The rows run one after another in
+// one window.
 TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
-    for (const double along : {0.01, 0.0015}) {
-        SCOPED_TRACE(along);
-        ASSERT_NO_FATAL_FAILURE(BallInABallSplitBesideItsTouch(along));
+    const Beside T = Beside::Touch, O = Beside::OuterEnd, I = Beside::InnerEnd;
+    const char *meet = " where they meet.", *endsOn = " ends on it.", *graze = "beyond their common end: delete arc Id=",
+               *join = "\"Merge All Points in the Rectangle\"", *shift = "move it onto where they meet by dX=";
+    const BesideRow rows[] = {
+        {0.01, 0.01, {{meet, T}}},
+        {0.0015, 0.0015, {{shift, O}}},
+        {0, 0.01, {{endsOn, I}, {graze, I}, {endsOn, T}}},
+        {0, -0.01, {{endsOn, I}, {graze, I}, {endsOn, T}}},
+        {0.01, 0, {{endsOn, O}, {graze, O}, {endsOn, T}}, false},
+        {-0.01, 0, {{endsOn, O}, {graze, O}, {endsOn, T}}, false},
+        {0.01, -0.01, {{endsOn, O}, {graze, O}, {endsOn, I}}, false},
+        // The merge keeps the point nearest the click, which may be the end
+        // beside the touch: Check then tells the shift onto it.
+        {0, 0.0015, {{join, T}, {shift, I, true}}},
+        {0, -0.0015, {{join, T}, {shift, I, true}}},
+        {0.0015, 0, {{join, T}, {shift, O, true}}},
+        {-0.0015, 0, {{join, T}, {shift, O, true}}},
+    };
+    for (const BesideRow &row : rows) {
+        SCOPED_TRACE(testing::Message() << "outer " << row.outer << ", inner " << row.inner);
+        ASSERT_NO_FATAL_FAILURE(BallInABallSplitBesideItsTouch(row));
     }
 }
 
-void ZeroAngle::BallInABallSplitBesideItsTouch(double along) {
+void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
     const Row &row = Rows()[3];
     ASSERT_NO_FATAL_FAILURE(OpenCopy());
     for (std::size_t i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(TypeNewObject(row.objects[i]));
     const double degrees = 180 / 3.14159265358979323846;
     std::vector<std::string> arcs;
-    for (const auto &[xc, r] : {std::pair{3.2, 0.6}, std::pair{3.5, 0.3}}) {
+    for (const auto &[xc, r, along] : {std::tuple{3.2, 0.6, besideRow.outer}, std::tuple{3.5, 0.3, besideRow.inner}}) {
         const double from = along / r * degrees;
         for (const double a1 : {from, from + 180})
             arcs.push_back("Xc=" + Typed(xc) + " Yc=1 R=" + Typed(r) + " A1=" + Typed(a1) + " A2=" + Typed(a1 + 180));
     }
     for (const std::string &arc : arcs) ASSERT_NO_FATAL_FAILURE(TypeNewObject({"Arc", arc.c_str()}));
-    const std::string touch = Check();
+    // Where each circle's arcs meet.
+    auto place = [&](Beside where) {
+        if (where == Beside::Touch) return std::pair{3.8, 1.0};
+        const bool outer = where == Beside::OuterEnd;
+        const double r = outer ? 0.6 : 0.3, along = outer ? besideRow.outer : besideRow.inner;
+        return std::pair{(outer ? 3.2 : 3.5) + r * std::cos(along / r), 1 + r * std::sin(along / r)};
+    };
     QWidget *drawing = EditorPageByClick(editor, 0);
-    if (along > 0.005) {
-        EXPECT_NE(touch.find(" where they meet."), std::string::npos) << touch;
+    for (const BesideCure &cure : besideRow.cures) {
+        SCOPED_TRACE(cure.says);
+        const std::string said = Check();
+        if (cure.ifSaid && said.find(cure.says) == std::string::npos) continue;
+        ASSERT_NE(said.find(cure.says), std::string::npos) << said;
         messages.boxes.clear();
-        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{3.8, 1}}, QPoint(0, 0)));
-        const QString note = Find<QLabel>(editor, "PanelStatus")->text();
-        EXPECT_EQ(note.indexOf(QStringLiteral("Nothing split")), -1) << note.toStdString();
-    } else {
-        const std::size_t by = touch.find("move it onto where they meet by dX="), dy = touch.find(" dY=", by);
-        ASSERT_NE(dy, std::string::npos) << touch;
-        EXPECT_NE(touch.find("\"Move Selected Objects by Explicit Shift\""), std::string::npos) << touch;
-        const std::string dX = touch.substr(by + 35, dy - by - 35), dY = touch.substr(dy + 4, touch.find(' ', dy + 4) - dy - 4);
-        // Onto the touch, straight down.
-        EXPECT_NEAR(std::stod(dY), -along, 1e-5) << touch;
-        EXPECT_NEAR(std::stod(dX), 0, 1e-5) << touch;
-        // Their common end picked alone, then shifted as the cure says.
-        const DrawingView view(editor, drawing);
-        const double y = 1 + along;
-        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
-        KeyToFocus(Qt::Key_Space);
-        const QPoint at = view.At(3.8, y);
-        const std::string shown = "Y=" + QString::number(y, 'f', 4).toStdString();
-        ASSERT_NO_FATAL_FAILURE(HoverPoint(editor, drawing, at, shown.c_str()));
-        SendMouse(drawing, QEvent::MouseButtonPress, at, Qt::LeftButton);
-        SendMouse(drawing, QEvent::MouseButtonRelease, at, Qt::NoButton);
-        QApplication::processEvents();
-        WhenModal([&](QWidget *box) {
-            TypeInto(box, "EditDx", QString::fromStdString(dX));
-            TypeInto(box, "EditDy", QString::fromStdString(dY));
-            QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
-        });
-        Press(editor, "SpeedButtonMoveDxDy");
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        const auto [x, y] = place(cure.where);
+        if (std::string(cure.says).find("split") != std::string::npos || said.find("Split ") != std::string::npos) {
+            ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{x, y}}, QPoint(0, 0)));
+        } else if (std::string(cure.says).find("delete") != std::string::npos) {
+            // Check leaves the arc it names selected.
+            EditorPageByClick(editor, 0);
+            Press(editor, "SpeedButtonDelete");
+        } else if (std::string(cure.says).find("Merge") != std::string::npos) {
+            const DrawingView view(editor, drawing);
+            Press(editor, "SpeedButtonLinkRect");
+            const QPoint p = view.At(x, y);
+            SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+            SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+            SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+            QApplication::processEvents();
+            ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+            KeyToFocus(Qt::Key_Escape);
+        } else {
+            const std::size_t by = said.find(cure.says), dy = said.find(" dY=", by);
+            ASSERT_NE(dy, std::string::npos) << said;
+            EXPECT_NE(said.find("\"Move Selected Objects by Explicit Shift\""), std::string::npos) << said;
+            const std::size_t from = by + std::string(cure.says).size();
+            const std::string dX = said.substr(from, dy - from);
+            const std::string dY = said.substr(dy + 4, said.find(' ', dy + 4) - dy - 4);
+            // Onto the touch.
+            EXPECT_NEAR(std::stod(dX), 3.8 - x, 1e-5) << said;
+            EXPECT_NEAR(std::stod(dY), 1 - y, 1e-5) << said;
+            // Their common end picked alone, then shifted as the cure says.
+            const DrawingView view(editor, drawing);
+            ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+            KeyToFocus(Qt::Key_Space);
+            const QPoint at = view.At(x, y);
+            const std::string shown = "Y=" + QString::number(y, 'f', 4).toStdString();
+            ASSERT_NO_FATAL_FAILURE(HoverPoint(editor, drawing, at, shown.c_str()));
+            SendMouse(drawing, QEvent::MouseButtonPress, at, Qt::LeftButton);
+            SendMouse(drawing, QEvent::MouseButtonRelease, at, Qt::NoButton);
+            QApplication::processEvents();
+            WhenModal([&](QWidget *box) {
+                TypeInto(box, "EditDx", QString::fromStdString(dX));
+                TypeInto(box, "EditDy", QString::fromStdString(dY));
+                QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
+            });
+            Press(editor, "SpeedButtonMoveDxDy");
+            ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        }
     }
+    // The usual cure for the crescent's horns, where Check asks for it.
     const std::string cusp = Check();
-    EXPECT_EQ(cusp.find(" where they meet."), std::string::npos) << cusp;
-    EXPECT_NE(cusp.find("nearer their common point"), std::string::npos) << cusp;
-    // The usual cure for the crescent's horns.
-    messages.boxes.clear();
-    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[1].splits));
-    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[2].splits));
+    if (besideRow.cusp) {
+        EXPECT_NE(cusp.find("nearer their common point"), std::string::npos) << cusp;
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[1].splits));
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[2].splits));
+    }
     const std::vector<std::string> passed = CheckAll();
     ASSERT_FALSE(passed.empty());
     ASSERT_EQ(passed.front().rfind("These blocks have no grid: ", 0), 0u) << testing::PrintToString(passed);

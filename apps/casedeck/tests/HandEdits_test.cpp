@@ -2195,19 +2195,25 @@ TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheB
         bool neighbourLeftOut;
         const char *run;  // beamrun on the edited file
         bool noDie;       // the die links are gone: Check refuses as the run on the saved file
+        bool noMedium;    // the media are gone: the same for the block filled with one
     } cases[] = {
         {"a die block more than the lines", "%LedLinking", "Nblock=1", "Nblock=2", "%Electric", false,
-         "Error: Failed to read section %LedLinking.", true},
+         "Error: Failed to read section %LedLinking.", true, false},
         {"a node source more than the records", "%Electric", "\n1\n1 1 0 A=0.0", "\n2\n1 1 0 A=0.0", "%LedLinking",
-         true, "Error: Failed to read section %Electric. Section %Electric cannot be read", true},
+         true, "Error: Failed to read section %Electric. Section %Electric cannot be read", true, false},
         {"a medium more than the records", "%Conversion", "N=1;", "N=2;", "%Glowmix", false,
-         "Error: Failed to read section %Conversion.", false},
+         "Error: Failed to read section %Conversion.", false, true},
         {"a phosphor more than the records", "%Glowmix", "N=1;", "N=2;", "%Conversion", true,
-         "Error: Failed to read section %Glowmix.", false},
+         "Error: Failed to read section %Glowmix.", false, true},
     };
     const std::string noDie = "LED in 'Dice' not specified. Section %LedLinking links no die to the circuit: show the "
                               "Circuit page, which takes the dice from the dice geometry, and link each die to its "
                               "LED there.";
+    const std::string noMedium =
+        "Invalid conversion medium Warm white. Section %BLOCKSPARAMETERS: block \"Phosphor\" (ID=8) is filled with the "
+        "conversion medium \"Warm white\", which section %Conversion does not hold (it holds none). Choose a held medium "
+        "for the block with Blocks Param on the Blocks And Bounds tab of the lamp's Blocks page, or add \"Warm white\" "
+        "on the Conversion page.";
     const std::string allOff = "Every LED die is switched off (0 mA): the lamp gives no light and no heat, so there is "
                                "nothing to run. Give a die a current.";
     for (const auto &c : cases) {
@@ -2237,12 +2243,22 @@ TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheB
             checked = window.statusBar()->currentMessage().toStdString();
             EXPECT_TRUE(checked == noDie || checked == allOff) << checked;
         }
+        // Check refuses the block's medium in the run's words.
+        if (c.noMedium) {
+            messages.boxes.clear();
+            dialogs.boxes.clear();
+            window.findChild<QAction *>("ActionCheck")->trigger();
+            EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
+            checked = Joined(messages.boxes) + Joined(dialogs.boxes);
+            EXPECT_EQ(checked, noMedium + "\n");
+            checked = noMedium;
+        }
         const std::string saved = folder.File("saved.kvr");
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
         EXPECT_EQ(ReadFile(file), text);
         const std::string written = ReadFile(saved);
-        if (c.noDie)
-            ExpectRunRefuses(saved, {"\nError: " + checked});
+        if (c.noDie || c.noMedium)
+            ExpectRunRefuses(saved, {"\nError: " + checked + "\n"});
         if (!c.neighbourLeftOut) {
             EXPECT_EQ(stretch(written, c.neighbour), stretch(example, c.neighbour));
         }

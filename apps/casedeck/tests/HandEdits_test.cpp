@@ -2375,16 +2375,40 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
     ASSERT_TRUE(Open(saved, &boxes));
     EXPECT_NE(boxes.find(again), std::string::npos) << boxes;
 
-    // The same for the other parts' sections: named with its line, kept by Save, named again.
-    for (const std::string section : {"%Glowmix", "%LED", "%Functions"}) {
-        SCOPED_TRACE(section);
+    // The same for the other parts' sections and those read with a part (the
+    // section after it, a drawing's own): named with its line, kept by Save,
+    // named again; beamrun's refusal of the section names the same line.
+    const std::string failed = "Error: Failed to read section ";
+    const struct {
+        std::string section;
+        const char *after;  // the section line is the first after this text
+        std::string run;    // beamrun's refusal, before the cause
+    } rows[] = {
+        {"%Glowmix", "", failed + "%Glowmix."},
+        {"%LED", "", failed + "%LED."},
+        {"%Functions", "", failed + "%Functions."},
+        {"%Conversion", "\n%Glowmix", failed + "%Conversion."},
+        {"%LedLinking", "\n%Electric", failed + "%LedLinking."},
+        {"%BLOCKS", "", "Error: Invalid project file. Section %BLOCK not found."},
+        {"%GRIDS", "",
+         "Error: Grid in 7 blocks not found: \"Lens\" (ID=2), \"Encapsulant\" (ID=3), \"Encapsulant\" (ID=4), "
+         "\"Encapsulant\" (ID=5), \"Encapsulant\" (ID=6), \"Die\" (ID=7), \"Phosphor\" (ID=8). Mesh them on the Grids "
+         "page of the lamp geometry."},
+        {"%BLOCKSPARAMETERS", "", "Error: Section %BLOCKSPARAMETERS not found in file."},
+        {"%BOUNDSPARAMETERS", "", "Error: Section %BOUNDSPARAMETERS not found in file."},
+        {"%BLOCKS", "\n%ActiveGeometry", "Error: Invalid project file. Section %BLOCK not found."},
+    };
+    for (const auto &[section, after, run] : rows) {
+        SCOPED_TRACE(section + " after " + after);
         std::string lowerName = section;
         for (char &ch : lowerName)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         std::string edited = example;
-        std::size_t at = edited.find("\n" + section + "\r");
+        const std::size_t from = edited.find(after);
+        ASSERT_NE(from, std::string::npos);
+        std::size_t at = edited.find("\n" + section + "\r", from);
         if (at == std::string::npos)
-            at = edited.find("\n" + section + "\n");
+            at = edited.find("\n" + section + "\n", from);
         ASSERT_NE(at, std::string::npos);
         edited.replace(at + 1, section.size(), lowerName);
         const auto cause = [&](const std::string &in) {
@@ -2398,8 +2422,7 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         ASSERT_TRUE(Open(editedFile, &boxes));
         EXPECT_NE(boxes.find(named(edited)), std::string::npos) << boxes;
         // beamrun names the same line through the same rule.
-        ExpectRunRefuses(editedFile, {"\nError: Failed to read section " + section + ". Section " + section + ": " +
-                                      cause(edited)});
+        ExpectRunRefuses(editedFile, {"\n" + run + " Section " + section + ": " + cause(edited) + "\n"});
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
         const std::string written = ReadFile(saved);
         ASSERT_NE(written.find("\n" + lowerName), std::string::npos);

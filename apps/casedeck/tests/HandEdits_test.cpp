@@ -2203,6 +2203,8 @@ TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheB
          true, "Error: Failed to read section %Electric. Section %Electric cannot be read", true, false},
         {"a medium more than the records", "%Conversion", "N=1;", "N=2;", "%Glowmix", false,
          "Error: Failed to read section %Conversion.", false, true},
+        {"media of a newer version", "%Conversion", "Version=2;", "Version=9;", "%Glowmix", false,
+         "Error: Failed to read section %Conversion.", false, true},
         {"a phosphor more than the records", "%Glowmix", "N=1;", "N=2;", "%Conversion", true,
          "Error: Failed to read section %Glowmix.", false, true},
     };

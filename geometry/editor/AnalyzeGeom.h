@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ConversionMedium.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -60,9 +62,9 @@ QString UnassignedMaterialsMessage(const DwgComplete &document, const std::vecto
 
 // The first conversion medium that a lamp block's parameters or the conversion
 // layer on its heterostructure name and `media` (the project's media) does not
-// hold, in the run's words with the block or bound and the cure; empty when
+// hold, or holds without a phosphor, in the run's words with the block or bound and the cure; empty when
 // every one is held.
-QString UnheldMediaMessage(const DwgComplete &document, const std::vector<std::u16string> &media);
+QString UnheldMediaMessage(const DwgComplete &document, const std::vector<platform::HeldMedium> &media);
 
 // The dice without an LED type or with one `held` (the project's LED types)
 // does not name, in the run's words; empty when every die's type is held.

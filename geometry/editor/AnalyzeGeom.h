@@ -62,8 +62,8 @@ QString UnassignedMaterialsMessage(const DwgComplete &document, const std::vecto
 
 // The first conversion medium that a lamp block's parameters or the conversion
 // layer on its heterostructure name and `media` (the project's media) does not
-// hold, or holds without a phosphor, in the run's words with the block or bound
-// and the cure; empty when every one is held with a phosphor.
+// hold, or holds without a phosphor, in the run's words with the block or bound and the cure; empty when
+// every one is held.
 QString UnheldMediaMessage(const DwgComplete &document, const std::vector<platform::HeldMedium> &media);
 
 // The dice without an LED type or with one `held` (the project's LED types)

@@ -4,6 +4,7 @@
 #include "foundation/Utils.h"
 #include "geometry/model/DwComplete.h"
 #include "platform/BlockMaterial.h"
+#include "platform/ConversionMedium.h"
 #include "platform/DiceDrawing.h"
 
 #include <array>
@@ -195,7 +196,7 @@ QString UnassignedMaterialsMessage(const DwgComplete &document, const std::vecto
                           "where it is too thin to click inside (zoom in to find it), and Apply.");
 }
 
-QString UnheldMediaMessage(const DwgComplete &document, const std::vector<platform::HeldMedium> &media) {
+QString UnheldMediaMessage(const DwgComplete &document, const std::vector<std::u16string> &media) {
     const auto named = [](const QString &text, const char *key) {
         return GetParamStr(QString::fromLatin1(key), QString(), text).trimmed();
     };

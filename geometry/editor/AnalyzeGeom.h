@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/ConversionMedium.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -62,9 +60,9 @@ QString UnassignedMaterialsMessage(const DwgComplete &document, const std::vecto
 
 // The first conversion medium that a lamp block's parameters or the conversion
 // layer on its heterostructure name and `media` (the project's media) does not
-// hold, or holds without a phosphor, in the run's words with the block or bound and the cure; empty when
+// hold, in the run's words with the block or bound and the cure; empty when
 // every one is held.
-QString UnheldMediaMessage(const DwgComplete &document, const std::vector<platform::HeldMedium> &media);
+QString UnheldMediaMessage(const DwgComplete &document, const std::vector<std::u16string> &media);
 
 // The dice without an LED type or with one `held` (the project's LED types)
 // does not name, in the run's words; empty when every die's type is held.

@@ -477,15 +477,10 @@ bool GeometrySession::Check() {
     if (refusal.isEmpty() && diceDrawing) refusal = UnheldLedTypesMessage(Document(), held);
     // The media the save writes, as the run reads them; without the library there is no list to match.
     if (refusal.isEmpty() && !diceDrawing && media.Bind() == ListLibrary::Usable) {
-        const auto names = [](ListLibrary &library) {
-            return library.Bind() == ListLibrary::Usable
-                       ? QString::fromUtf16(library.GetList()).split(QLatin1Char(';'), Qt::SkipEmptyParts)
-                       : QStringList();
-        };
-        const QStringList empty = names(emptyMedia);
-        std::vector<platform::HeldMedium> held;
-        for (const QString &name : names(media)) held.push_back({name.toStdU16String(), !empty.contains(name)});
-        refusal = UnheldMediaMessage(Document(), held);
+        std::vector<std::u16string> names;
+        for (const QString &name : QString::fromUtf16(media.GetList()).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            names.push_back(name.toStdU16String());
+        refusal = UnheldMediaMessage(Document(), names);
     }
     if (refusal.isEmpty()) return true;
     WarningBox(CurrentPageWindow(), refusal, QStringLiteral("Geometry"));

@@ -202,7 +202,6 @@ class GeometrySession final : public GeomEditorServices,
     ListLibrary materials{"Materials", "MtGetNChanges", "MtGetMaterialsList"};
     ListLibrary leds{"LED", "LdGetNChanges", "LdGetLEDsList"};
     ListLibrary media{"Glowmix", "LmGetNChanges", "LmListConversion"};
-    ListLibrary emptyMedia{"Glowmix", "LmGetNChanges", "LmListEmptyConversion"};
     HubLibrary hub;
     std::unique_ptr<DialogRelay> dialogRelay;
 };

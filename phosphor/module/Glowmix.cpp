@@ -106,14 +106,6 @@ LUCIDRA_EXPORT const char16_t *LmListConversion() {
     }
 }
 
-LUCIDRA_EXPORT const char16_t *LmListEmptyConversion() {
-    try {
-        return GlowmixModule().ListEmptyConversion();
-    } catch (...) {
-        return u"";
-    }
-}
-
 LUCIDRA_EXPORT std::int32_t LmCheckData() {
     try {
         return GlowmixModule().CheckData() ? 1 : 0;

@@ -260,16 +260,6 @@ void TGlowmixModule::CloseEditors() {
 
 const char16_t *TGlowmixModule::ListConversion() { return media.NameList(); }
 
-const char16_t *TGlowmixModule::ListEmptyConversion() {
-    if (TGlowmixEditor *editor = ConversionEditor())
-        editor->StoreControls();
-    emptyMedia.clear();
-    for (int i = 0; i < media.Count(); ++i)
-        if (media.Item(i).lines.Count() == 0)
-            emptyMedia += std::u16string(media.Item(i).Name.Text()) + u";";
-    return emptyMedia.c_str();
-}
-
 bool TGlowmixModule::CheckData() {
     if (TGlowmixEditor *editor = ConversionEditor())
         editor->StoreControls();

@@ -92,9 +92,6 @@ class TGlowmixModule {
     void Clear();
     void CloseEditors();
     const char16_t *ListConversion();
-    // The media without a phosphor line, as ListConversion lists them, after
-    // the Conversion page's controls are stored.
-    const char16_t *ListEmptyConversion();
     // Project > Check: the editors' controls stored, then every stored value that
     // a run reads checked (ValueChecks.h); a refusal is shown ("Phosphor") and
     // gives false.
@@ -140,7 +137,6 @@ class TGlowmixModule {
     bool firstShowPending = false;
     int busyDepth = 0;
     std::u16string versionText;
-    std::u16string emptyMedia;  // what ListEmptyConversion returns
 };
 
 TGlowmixModule &GlowmixModule();

@@ -87,11 +87,11 @@ std::u16string CheckLensBlocks(TGrid &grid) {
     return u"";
 }
 
-std::vector<platform::HeldMedium> HeldMedia(const TConversList &media) {
-    std::vector<platform::HeldMedium> held;
+std::vector<std::u16string> MediumNames(const TConversList &media) {
+    std::vector<std::u16string> names;
     for (int i = 0; i < media.Count(); ++i)
-        held.push_back({media.Item(i).Name.Text(), media.Item(i).lines.Count() > 0});
-    return held;
+        names.emplace_back(media.Item(i).Name.Text());
+    return names;
 }
 
 std::u16string SetupOptics(TGrid *grid, TScene &scene, TConversList &media, const TOpticsSettings &settings) {
@@ -156,14 +156,13 @@ std::u16string SetupOptics(TGrid *grid, TScene &scene, TConversList &media, cons
         const std::u16string name = ParamText(record, u"Conv");
         const int medium = media.IndexOf(name.c_str());
         for (int k = 1; k <= record.Count(); ++k) {
-            std::u16string blockName;
-            for (int b = 1; b <= nBlocks; ++b)
-                if (grid->Block(b).blockId == record.Id(k))
-                    blockName = grid->Block(b).name;
-            if (const std::u16string refusal =
-                    platform::UnheldMediumRefusal(name, {false, record.Id(k), blockName}, HeldMedia(media));
-                !refusal.empty())
-                return u"Error: " + refusal;
+            if (medium < 0) {
+                std::u16string blockName;
+                for (int b = 1; b <= nBlocks; ++b)
+                    if (grid->Block(b).blockId == record.Id(k))
+                        blockName = grid->Block(b).name;
+                return u"Error: " + platform::UnheldMediumRefusal(name, {false, record.Id(k), blockName}, MediumNames(media));
+            }
             for (int b = 1; b <= nBlocks; ++b) {
                 if (grid->Block(b).blockId != record.Id(k))
                     continue;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/ConversionMedium.h"
 #include "solver/rays/Scene.h"
 
 #include <string>
@@ -27,8 +26,8 @@ struct TOpticsSettings {
 // axis); "" or the error text.
 std::u16string CheckLensBlocks(TGrid &grid);
 
-// The media as the run looks them up: by name, and whether each holds a phosphor.
-std::vector<platform::HeldMedium> HeldMedia(const TConversList &media);
+// The names of the media, in order, as the run looks them up.
+std::vector<std::u16string> MediumNames(const TConversList &media);
 
 // Surfaces, material optics, conversion media of blocks and bound optics; marks
 // the media in use. "" or the error text.

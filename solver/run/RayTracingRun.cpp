@@ -305,13 +305,13 @@ bool TSolver::InitEmission() {
     const int h = scene.heterostructure;
     if (h >= 1 && h < static_cast<int>(scene.boundOptics.size()) && scene.BoundOptics(h).kind == OpticsLayer) {
         TBoundOptics &layer = scene.BoundOptics(h);
-        if (const std::u16string refusal =
-                platform::UnheldMediumRefusal(layer.mediumName, {true, scene.Surface(h).boundId, {}}, HeldMedia(media));
-            !refusal.empty()) {
-            SendMessageText(u"Error: " + refusal);
+        const int medium = media.IndexOf(layer.mediumName.c_str());
+        if (medium < 0) {
+            SendMessageText(u"Error: " + platform::UnheldMediumRefusal(layer.mediumName,
+                                                                         {true, scene.Surface(h).boundId, {}},
+                                                                         MediumNames(media)));
             return false;
         }
-        const int medium = media.IndexOf(layer.mediumName.c_str());
         media.Item(medium).used = true;
         layer.medium = medium;
         conversionT = meanDieT;

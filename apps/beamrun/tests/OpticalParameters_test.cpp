@@ -149,19 +149,13 @@ TEST_F(OpticalParameters, ValuesTheRunCannotUseAreRefused) {
          "Error: Invalid conversion medium Cold white. Section %BLOCKSPARAMETERS: block \"Phosphor\" (ID=8) is filled "
          "with the conversion medium \"Cold white\", which section %Conversion does not hold (it holds \"Warm white\"). "
          "Choose a held medium for the block with Blocks Param on the Blocks And Bounds tab of the lamp's Blocks page, "
-         "or add \"Cold white\" with its phosphors on the Conversion page."},
-        {"a conversion medium without phosphor", {{"Name=Warm white;\r\nGarnet\r\n", "Name=Warm white;\r\n"}},
-         "Error: Conversion medium Warm white holds no phosphor. Section %BLOCKSPARAMETERS: block \"Phosphor\" (ID=8) is "
-         "filled with the conversion medium \"Warm white\", which section %Conversion holds without a phosphor: its "
-         "light would leave unconverted. Tick the medium's phosphors on the Conversion page, or choose another medium "
-         "for the block with Blocks Param on the Blocks And Bounds tab of the lamp's Blocks page."},
+         "or add \"Cold white\" on the Conversion page."},
         {"a conversion layer of a medium the project lacks",
          {{Heterostructure, "OPTIC=Active;CM=Y;Conv=Cold white;REFIND=1.41;ABSCF=0.02;CD=2;"}},
          "Error: Invalid conversion medium Cold white in layer on heterostructure. Section %BOUNDSPARAMETERS: the "
          "conversion layer on the heterostructure (bound ID=19) is made of the conversion medium \"Cold white\", which "
          "section %Conversion does not hold (it holds \"Warm white\"). Choose a held medium for the layer with Bounds "
-         "Param on the Blocks And Bounds tab of the lamp's Blocks page, or add \"Cold white\" with its phosphors on the "
-         "Conversion page."},
+         "Param on the Blocks And Bounds tab of the lamp's Blocks page, or add \"Cold white\" on the Conversion page."},
         {"a conversion layer that absorbs nothing",
          {{Heterostructure, "OPTIC=Active;CM=Y;Conv=Warm white;REFIND=1.41;ABSCF=0;CD=20;"}},
          "Error: Invalid absorption coefficient  (k = 0) of conversion layer on  boundary ID 19."},

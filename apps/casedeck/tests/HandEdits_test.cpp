@@ -2215,7 +2215,7 @@ TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheB
         "Invalid conversion medium Warm white. Section %BLOCKSPARAMETERS: block \"Phosphor\" (ID=8) is filled with the "
         "conversion medium \"Warm white\", which section %Conversion does not hold (it holds none). Choose a held medium "
         "for the block with Blocks Param on the Blocks And Bounds tab of the lamp's Blocks page, or add \"Warm white\" "
-        "with its phosphors on the Conversion page.";
+        "on the Conversion page.";
     const std::string allOff = "Every LED die is switched off (0 mA): the lamp gives no light and no heat, so there is "
                                "nothing to run. Give a die a current.";
     for (const auto &c : cases) {
@@ -2274,30 +2274,6 @@ TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheB
         messages.boxes.clear();
         dialogs.boxes.clear();
     }
-    // The medium kept without its phosphor: the light would pass unconverted,
-    // so Check refuses it as the run does, on the open and on the saved file.
-    std::string unconverting =
-        EditedAfter(example, "\n%Conversion", "Name=Warm white;\r\nGarnet\r\n", "Name=Warm white;\r\n");
-    if (unconverting.empty())
-        unconverting = EditedAfter(example, "\n%Conversion", "Name=Warm white;\nGarnet\n", "Name=Warm white;\n");
-    ASSERT_NE(unconverting, "");
-    const std::string file = Write("no phosphor.kvr", unconverting);
-    std::string boxes;
-    ASSERT_TRUE(Open(file, &boxes));
-    EXPECT_EQ(boxes, "");
-    window.findChild<QAction *>("ActionCheck")->trigger();
-    EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
-    const std::string unconverted =
-        "Conversion medium Warm white holds no phosphor. Section %BLOCKSPARAMETERS: block \"Phosphor\" (ID=8) is filled "
-        "with the conversion medium \"Warm white\", which section %Conversion holds without a phosphor: its light would "
-        "leave unconverted. Tick the medium's phosphors on the Conversion page, or choose another medium for the block "
-        "with Blocks Param on the Blocks And Bounds tab of the lamp's Blocks page.";
-    EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), unconverted + "\n");
-    ASSERT_TRUE(window.SaveProject());
-    EXPECT_EQ(FirstDifference(ReadFile(file), unconverting), "");
-    ExpectRunRefuses(file, {"\nError: " + unconverted + "\n"});
-    messages.boxes.clear();
-    dialogs.boxes.clear();
     EXPECT_TRUE(window.close());
 }
 

@@ -297,7 +297,6 @@ bool BuildConvertingLamp(Lamp &lamp, Phosphor &phosphor) {
                            "#PARAMETER2\nOPTIC=Mirror;R=0.5;T=0;D=0.4;\n5\n#END\n";
     TConvers &yag = lamp.media.Add();
     yag.Name.Assign(u"Yag");
-    yag.lines.Add(u"Yag phosphor");
     yag.links = {&phosphor.base};
     if (!lamp.Build())
         return false;
@@ -477,7 +476,6 @@ TEST(RayWalk, RaysEndAbsorbedInAMediumFadedOrLost) {
         lamp.blockParameters = "#PARAMETER1\nCM=Y;Conv=Yag;\n2\n#END\n";
         TConvers &yag = lamp.media.Add();
         yag.Name.Assign(u"Yag");
-        yag.lines.Add(u"Absorber");
         yag.links = {&absorber.base};
         absorber.base.Conc = 1e9;  // free path 1.4 um
         ASSERT_TRUE(lamp.Build());

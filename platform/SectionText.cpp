@@ -229,6 +229,10 @@ bool ReadMaterialRecords(std::string_view text, const SectionBody &body, int *ve
 }
 
 std::string SectionNameInOtherCase(std::string_view text, std::string_view section) {
+    return SectionNameInOtherCase(text, section, text);
+}
+
+std::string SectionNameInOtherCase(std::string_view text, std::string_view section, std::string_view within) {
     const auto lower = [](std::string_view word) {
         std::string out(word);
         for (char &c : out)
@@ -236,15 +240,24 @@ std::string SectionNameInOtherCase(std::string_view text, std::string_view secti
         return out;
     };
     const std::string wanted = lower(section);
-    for (std::size_t at = 0; at < text.size();) {
-        const TextLine line = LineAt(text, at);
+    for (std::size_t at = 0; at < within.size();) {
+        const TextLine line = LineAt(within, at);
         const std::string_view name = SectionLineName(line.text);
-        if (name != section && name.size() == section.size() && lower(name) == wanted)
-            return "line " + std::to_string(LineNumberAt(text, at)) + " holds \"" + std::string(name) +
+        if (name != section && name.size() == section.size() && lower(name) == wanted) {
+            const std::size_t offset = static_cast<std::size_t>(within.data() - text.data()) + at;
+            return "line " + std::to_string(LineNumberAt(text, offset)) + " holds \"" + std::string(name) +
                    "\", which is not \"" + std::string(section) + "\": section names are matched exactly.";
+        }
         at = line.next;
     }
     return "";
+}
+
+std::string OtherCaseNote(std::string_view text, std::string_view section, std::string_view within) {
+    if (FindSectionLine(within, section) != std::string_view::npos)
+        return "";
+    const std::string cause = SectionNameInOtherCase(text, section, within);
+    return cause.empty() ? cause : " Section " + std::string(section) + ": " + cause;
 }
 
 int LineNumberAt(std::string_view text, std::size_t offset) {

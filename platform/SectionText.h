@@ -93,6 +93,13 @@ bool ReadMaterialRecords(std::string_view text, const SectionBody &body, int *ve
 // it only in case, said as a cause ("line 812 holds "%electric", which is not
 // "%Electric": section names are matched exactly."); "" when there is none.
 std::string SectionNameInOtherCase(std::string_view text, std::string_view section);
+// The same for a section of a drawing's stretch (`within`, a part of text):
+// its lines alone are searched, and named by their number in text.
+std::string SectionNameInOtherCase(std::string_view text, std::string_view section, std::string_view within);
+// Said after a refusal of a section that `within` (a part of text) does not
+// hold: " Section %BLOCKS: " and the cause above; "" when `within` holds the
+// section or no line of it in another case.
+std::string OtherCaseNote(std::string_view text, std::string_view section, std::string_view within);
 
 // The 1-based number of the line in which the byte at offset lies.
 int LineNumberAt(std::string_view text, std::size_t offset);

@@ -525,9 +525,22 @@ bool Hub::LoadFromFile(const std::u16string &file) {
                 ownOnly.emplace_back(part.part, own);
         }
         // Kept between the sections, unread: said on every open, not only the first.
-        if (part.present)
-            if (const std::string cause = platform::SectionNameInOtherCase(text, section); !cause.empty())
-                otherCase += "\n" + section + ": " + cause + OtherCaseKept;
+        // So are the sections read with this one: the one after it, anywhere in
+        // the file, and a drawing's own, within its stretch.
+        if (part.present) {
+            const std::string_view own = platform::SectionStretch(text, section);
+            std::vector<std::pair<std::string, std::string_view>> readWith{{section, text}};
+            if (part.part->trailer)
+                readWith.emplace_back(Utf8(part.part->trailer), text);
+            if (part.part->solverSections)
+                for (const char *name : SolverSections)
+                    readWith.emplace_back(name, own);
+            for (const auto &[name, within] : readWith)
+                if (const std::string cause = platform::SectionNameInOtherCase(text, name, within); !cause.empty()) {
+                    const bool held = platform::FindSectionLine(within, name) != std::string_view::npos;
+                    (held ? otherCase : leftOut) += "\n" + name + ": " + cause + OtherCaseKept;
+                }
+        }
         if (!part.present) {
             missing += (missing.empty() ? "" : ", ") + section;
             if (const std::string cause = platform::SectionNameInOtherCase(text, section); !cause.empty())

@@ -4,6 +4,7 @@
 #include "foundation/Utils.h"
 #include "geometry/model/DwComplete.h"
 #include "platform/BlockMaterial.h"
+#include "platform/ConversionMedium.h"
 #include "platform/DiceDrawing.h"
 
 #include <array>
@@ -193,6 +194,38 @@ QString UnassignedMaterialsMessage(const DwgComplete &document, const std::vecto
            blocks.join(QStringLiteral(", ")) +
            QStringLiteral(". On the Blocks page choose a material, then click inside each block, or on its edge "
                           "where it is too thin to click inside (zoom in to find it), and Apply.");
+}
+
+QString UnheldMediaMessage(const DwgComplete &document, const std::vector<std::u16string> &media) {
+    const auto named = [](const QString &text, const char *key) {
+        return GetParamStr(QString::fromLatin1(key), QString(), text).trimmed();
+    };
+    // In the run's order: the blocks at its set-up, the layer before each ray pass.
+    for (int p = 1; p <= document.BlockParamCount; ++p) {
+        const ParamRecType &param = document.BlockParams[std::size_t(p)];
+        if (named(param.ParText, "CM") != QLatin1String("Y")) continue;
+        const std::u16string medium = named(param.ParText, "Conv").toStdU16String();
+        for (int b = 1; b <= document.ContourCount; ++b) {
+            if (!document.IsBlock(b) || document.Contours[b].ParamKey != param.ParKey) continue;
+            const std::u16string name =
+                GetParamStr(QStringLiteral("$N"), QString(), document.Contours[b].Description).trimmed().toStdU16String();
+            if (const std::u16string refusal = platform::UnheldMediumRefusal(medium, {false, b, name}, media);
+                !refusal.empty())
+                return QString::fromStdU16String(refusal);
+        }
+    }
+    for (int p = 1; p <= document.BoundParamCount; ++p) {
+        const ParamRecType &param = document.BoundParams[std::size_t(p)];
+        if (named(param.ParText, "OPTIC") != QLatin1String("Active") || named(param.ParText, "CM") != QLatin1String("Y"))
+            continue;
+        const std::u16string medium = named(param.ParText, "Conv").toStdU16String();
+        for (int k = 1; k <= document.LineCount; ++k)
+            if (document.Lines[std::size_t(k)].BoundKey == param.ParKey)
+                if (const std::u16string refusal = platform::UnheldMediumRefusal(medium, {true, k, {}}, media);
+                    !refusal.empty())
+                    return QString::fromStdU16String(refusal);
+    }
+    return QString();
 }
 
 QString UnheldLedTypesMessage(const DwgComplete &document, const std::vector<std::string> &held) {

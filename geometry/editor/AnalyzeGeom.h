@@ -58,6 +58,12 @@ QString DiceRefusalMessage(DwgComplete &document, double radius = 0);
 // give them one; empty when every block has a held material.
 QString UnassignedMaterialsMessage(const DwgComplete &document, const std::vector<std::string> &held);
 
+// The first conversion medium that a lamp block's parameters or the conversion
+// layer on its heterostructure name and `media` (the project's media) does not
+// hold, in the run's words with the block or bound and the cure; empty when
+// every one is held.
+QString UnheldMediaMessage(const DwgComplete &document, const std::vector<std::u16string> &media);
+
 // The dice without an LED type or with one `held` (the project's LED types)
 // does not name, in the run's words; empty when every die's type is held.
 QString UnheldLedTypesMessage(const DwgComplete &document, const std::vector<std::string> &held);

@@ -475,6 +475,13 @@ bool GeometrySession::Check() {
     QString refusal = diceDrawing ? DiceRefusalMessage(Document(), 1000 * heterostructureRadius)
                                   : UnassignedMaterialsMessage(Document(), held);
     if (refusal.isEmpty() && diceDrawing) refusal = UnheldLedTypesMessage(Document(), held);
+    // The media the save writes, as the run reads them; without the library there is no list to match.
+    if (refusal.isEmpty() && !diceDrawing && media.Bind() == ListLibrary::Usable) {
+        std::vector<std::u16string> names;
+        for (const QString &name : QString::fromUtf16(media.GetList()).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            names.push_back(name.toStdU16String());
+        refusal = UnheldMediaMessage(Document(), names);
+    }
     if (refusal.isEmpty()) return true;
     WarningBox(CurrentPageWindow(), refusal, QStringLiteral("Geometry"));
     return false;

@@ -201,6 +201,7 @@ class GeometrySession final : public GeomEditorServices,
     DialogLibrary dialog;
     ListLibrary materials{"Materials", "MtGetNChanges", "MtGetMaterialsList"};
     ListLibrary leds{"LED", "LdGetNChanges", "LdGetLEDsList"};
+    ListLibrary media{"Glowmix", "LmGetNChanges", "LmListConversion"};
     HubLibrary hub;
     std::unique_ptr<DialogRelay> dialogRelay;
 };

@@ -118,10 +118,9 @@ bool TConversList::Read(int file, const char16_t *section) {
     if (!reader.Keys(line, {u"Version"}))
         return false;
     line.GetParamInt(u"Version", fileVersion);
-    if (fileVersion > CurrentVersion) {
-        ReportMessage("ER", u"#ER_IFV", u"", u"");
-        return false;
-    }
+    // Named with its section and line: one library reads both sections.
+    if (fileVersion > CurrentVersion)
+        return reader.Fail(u"Invalid file version.");
     if (!reader.Keys(line, {u"N"}))
         return false;
     line.GetParamInt(u"N", n);

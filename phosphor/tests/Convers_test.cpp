@@ -683,7 +683,9 @@ TEST_F(ConversionSection, RefusedAndDamagedSections) {
     TConversList media;
     media.Add().Name.Assign(u"Mine");
     EXPECT_FALSE(ReadMedia(media, path));
-    EXPECT_EQ(LastLogText(), u"Invalid file version.");
+    const std::u16string error = LastLogText();
+    EXPECT_EQ(error.rfind(u"Section %Conversion cannot be read: line ", 0), 0u);
+    EXPECT_NE(error.find(u": Invalid file version."), std::u16string::npos);
     ASSERT_EQ(media.Count(), 1);
     EXPECT_EQ(media.Item(0).Name.Str(), u"Mine");
 

@@ -114,7 +114,9 @@ TEST_F(PhosphorSet, NewerVersionIsRefusedAndTheSetKept) {
     set.Add().Name.Assign(u"Mine");
     set.Add().Name.Assign(u"Also mine");
     EXPECT_FALSE(Read(set, path));
-    EXPECT_EQ(LastError(), u"Invalid file version.");
+    const std::u16string error = LastError();
+    EXPECT_EQ(error.rfind(u"Section %Glowmix cannot be read: line ", 0), 0u);
+    EXPECT_NE(error.find(u": Invalid file version."), std::u16string::npos);
     ASSERT_EQ(set.Count(), 2);
     EXPECT_EQ(set.Item(0).Name.Str(), u"Mine");
     EXPECT_EQ(set.IndexOf(u"Also mine"), 1);

@@ -89,7 +89,8 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     readSection = u"%BLOCKS";
     const platform::SectionBody blocksBody = platform::FindSectionBody(stretch, "%BLOCKS");
     if (!blocksBody.found)
-        return u"Error: Invalid project file. Section %BLOCK not found.";
+        return u"Error: Invalid project file. Section %BLOCK not found." +
+               platform::Utf8ToUtf16(platform::OtherCaseNote(source.Text(), "%BLOCKS", stretch));
 
     // First pass: one block per "#GRID" item of "%BLOCKS".
     TextCursor in;
@@ -166,7 +167,8 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
             const std::u16string name = block.name.empty() || block.name == u"-" ? u"No Name" : block.name;
             blocks.push_back(platform::Utf16ToUtf8(FormatPattern(u"\"%ls\" (ID=%i)", {name, block.id})));
         }
-        return u"Error: " + platform::Utf8ToUtf16(platform::BlocksWithoutGridText(blocks, sectionKey));
+        return u"Error: " + platform::Utf8ToUtf16(platform::BlocksWithoutGridText(blocks, sectionKey) +
+                                                  platform::OtherCaseNote(source.Text(), "%GRIDS", stretch));
     }
 
     // "%BLOCKS" again, after the grids: ids, lines, material, name, features.
@@ -212,8 +214,9 @@ std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_vi
     const char *header = forBlocks ? "%BLOCKSPARAMETERS" : "%BOUNDSPARAMETERS";
     const platform::SectionBody body = platform::FindSectionBody(stretch, header);
     if (!body.found)
-        return forBlocks ? u"Error: Section %BLOCKSPARAMETERS not found in file."
-                         : u"Error: Section %BOUNDSPARAMETERS not found in file.";
+        return (forBlocks ? u"Error: Section %BLOCKSPARAMETERS not found in file."
+                          : u"Error: Section %BOUNDSPARAMETERS not found in file.") +
+               platform::Utf8ToUtf16(platform::OtherCaseNote(file, header, stretch));
     const int nameLine = platform::LineNumberAt(file, static_cast<std::size_t>(stretch.data() - file.data())) +
                          body.line - 1;
     std::vector<platform::ParameterItem> items;

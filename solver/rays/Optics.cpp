@@ -4,6 +4,7 @@
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/Module.h"
 #include "phosphor/services/Wstring.h"
+#include "platform/ConversionMedium.h"
 #include "solver/model/GridModel.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/model/SolverUtils.h"
@@ -86,6 +87,13 @@ std::u16string CheckLensBlocks(TGrid &grid) {
     return u"";
 }
 
+std::vector<std::u16string> MediumNames(const TConversList &media) {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < media.Count(); ++i)
+        names.emplace_back(media.Item(i).Name.Text());
+    return names;
+}
+
 std::u16string SetupOptics(TGrid *grid, TScene &scene, TConversList &media, const TOpticsSettings &settings) {
     if (!grid)
         return u"Error: Invalid address of grid.";
@@ -146,10 +154,15 @@ std::u16string SetupOptics(TGrid *grid, TScene &scene, TConversList &media, cons
         if (ParamText(record, u"CM") != u"Y")
             continue;
         const std::u16string name = ParamText(record, u"Conv");
+        const int medium = media.IndexOf(name.c_str());
         for (int k = 1; k <= record.Count(); ++k) {
-            const int medium = media.IndexOf(name.c_str());
-            if (medium < 0)
-                return FormatPattern(u"Error: Invalid conversion medium %ls.", {name});
+            if (medium < 0) {
+                std::u16string blockName;
+                for (int b = 1; b <= nBlocks; ++b)
+                    if (grid->Block(b).blockId == record.Id(k))
+                        blockName = grid->Block(b).name;
+                return u"Error: " + platform::UnheldMediumRefusal(name, {false, record.Id(k), blockName}, MediumNames(media));
+            }
             for (int b = 1; b <= nBlocks; ++b) {
                 if (grid->Block(b).blockId != record.Id(k))
                     continue;

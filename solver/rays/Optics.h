@@ -26,6 +26,9 @@ struct TOpticsSettings {
 // axis); "" or the error text.
 std::u16string CheckLensBlocks(TGrid &grid);
 
+// The names of the media, in order, as the run looks them up.
+std::vector<std::u16string> MediumNames(const TConversList &media);
+
 // Surfaces, material optics, conversion media of blocks and bound optics; marks
 // the media in use. "" or the error text.
 std::u16string SetupOptics(TGrid *grid, TScene &scene, TConversList &media, const TOpticsSettings &settings);

@@ -5,6 +5,7 @@
 
 #include "phosphor/module/ValueChecks.h"
 #include "phosphor/services/Wstring.h"
+#include "platform/ConversionMedium.h"
 #include "platform/Utf16.h"
 #include "solver/model/DiceDrive.h"
 #include "solver/model/PhosphorReaders.h"
@@ -306,8 +307,9 @@ bool TSolver::InitEmission() {
         TBoundOptics &layer = scene.BoundOptics(h);
         const int medium = media.IndexOf(layer.mediumName.c_str());
         if (medium < 0) {
-            SendMessageText(
-                FormatPattern(u"Error: Invalid conversion medium %ls in layer on heterostructure.", {layer.mediumName}));
+            SendMessageText(u"Error: " + platform::UnheldMediumRefusal(layer.mediumName,
+                                                                         {true, scene.Surface(h).boundId, {}},
+                                                                         MediumNames(media)));
             return false;
         }
         media.Item(medium).used = true;

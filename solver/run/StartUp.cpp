@@ -267,11 +267,7 @@ std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool wit
         std::string text;
         std::ifstream in(platform::Utf16ToUtf8(file), std::ios::binary);
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        const std::string sectionName = platform::Utf16ToUtf8(section);
-        if (platform::FindSectionLine(text, sectionName) != std::string_view::npos)
-            return u"";
-        const std::string cause = platform::SectionNameInOtherCase(text, sectionName);
-        return cause.empty() ? u"" : u" Section " + std::u16string(section) + u": " + platform::Utf8ToUtf16(cause);
+        return platform::Utf8ToUtf16(platform::OtherCaseNote(text, platform::Utf16ToUtf8(section), text));
     };
     auto failSection = [&](const char16_t *section, const std::u16string &said) {
         SectextClose(handle);
@@ -425,9 +421,15 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     }
 
     const int linking = dice.ReadFromFile(project);
-    if (linking != 0)
-        return u"Error: Failed to read section %LedLinking." +
-               (dice.readFault.empty() ? std::u16string() : u" " + dice.readFault);
+    if (linking != 0) {
+        std::u16string said = u"Error: Failed to read section %LedLinking." +
+                              (dice.readFault.empty() ? std::u16string() : u" " + dice.readFault);
+        if (std::ifstream in(file, std::ios::binary); in) {
+            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            said += platform::Utf8ToUtf16(platform::OtherCaseNote(text, "%LedLinking", text));
+        }
+        return said;
+    }
     if (dice.Count() < 1)
         return u"Error: " + platform::NoDieRefusal();
 

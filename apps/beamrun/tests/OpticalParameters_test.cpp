@@ -146,7 +146,16 @@ TEST_F(OpticalParameters, ValuesTheRunCannotUseAreRefused) {
         {"mirror fractions over 1", {{Mirror, "OPTIC=Mirror;R=0.6;T=0.3;D=0.2;"}},
          "Error: Invalid parameters for mirror surface on  boundary ID 14."},
         {"a conversion medium the project lacks", {{"Conv=Warm white;", "Conv=Cold white;"}},
-         "Error: Invalid conversion medium Cold white."},
+         "Error: Invalid conversion medium Cold white. Section %BLOCKSPARAMETERS: block \"Phosphor\" (ID=8) is filled "
+         "with the conversion medium \"Cold white\", which section %Conversion does not hold (it holds \"Warm white\"). "
+         "Choose a held medium for the block with Blocks Param on the Blocks And Bounds tab of the lamp's Blocks page, "
+         "or add \"Cold white\" on the Conversion page."},
+        {"a conversion layer of a medium the project lacks",
+         {{Heterostructure, "OPTIC=Active;CM=Y;Conv=Cold white;REFIND=1.41;ABSCF=0.02;CD=2;"}},
+         "Error: Invalid conversion medium Cold white in layer on heterostructure. Section %BOUNDSPARAMETERS: the "
+         "conversion layer on the heterostructure (bound ID=19) is made of the conversion medium \"Cold white\", which "
+         "section %Conversion does not hold (it holds \"Warm white\"). Choose a held medium for the layer with Bounds "
+         "Param on the Blocks And Bounds tab of the lamp's Blocks page, or add \"Cold white\" on the Conversion page."},
         {"a conversion layer that absorbs nothing",
          {{Heterostructure, "OPTIC=Active;CM=Y;Conv=Warm white;REFIND=1.41;ABSCF=0;CD=20;"}},
          "Error: Invalid absorption coefficient  (k = 0) of conversion layer on  boundary ID 19."},

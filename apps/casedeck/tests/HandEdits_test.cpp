@@ -2256,19 +2256,27 @@ TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheB
         bool neighbourLeftOut;
         const char *run;  // beamrun on the edited file
         bool noDie;       // the die links are gone: Check refuses as the run on the saved file
+        bool noMedium;    // the media are gone: the same for the block filled with one
     } cases[] = {
         {"a die block more than the lines", "%LedLinking", "Nblock=1", "Nblock=2", "%Electric", false,
-         "Error: Failed to read section %LedLinking.", true},
+         "Error: Failed to read section %LedLinking.", true, false},
         {"a node source more than the records", "%Electric", "\n1\n1 1 0 A=0.0", "\n2\n1 1 0 A=0.0", "%LedLinking",
-         true, "Error: Failed to read section %Electric. Section %Electric cannot be read", true},
+         true, "Error: Failed to read section %Electric. Section %Electric cannot be read", true, false},
         {"a medium more than the records", "%Conversion", "N=1;", "N=2;", "%Glowmix", false,
-         "Error: Failed to read section %Conversion.", false},
+         "Error: Failed to read section %Conversion.", false, true},
+        {"media of a newer version", "%Conversion", "Version=2;", "Version=9;", "%Glowmix", false,
+         "Error: Failed to read section %Conversion.", false, true},
         {"a phosphor more than the records", "%Glowmix", "N=1;", "N=2;", "%Conversion", true,
-         "Error: Failed to read section %Glowmix.", false},
+         "Error: Failed to read section %Glowmix.", false, true},
     };
     const std::string noDie = "LED in 'Dice' not specified. Section %LedLinking links no die to the circuit: show the "
                               "Circuit page, which takes the dice from the dice geometry, and link each die to its "
                               "LED there.";
+    const std::string noMedium =
+        "Invalid conversion medium Warm white. Section %BLOCKSPARAMETERS: block \"Phosphor\" (ID=8) is filled with the "
+        "conversion medium \"Warm white\", which section %Conversion does not hold (it holds none). Choose a held medium "
+        "for the block with Blocks Param on the Blocks And Bounds tab of the lamp's Blocks page, or add \"Warm white\" "
+        "on the Conversion page.";
     const std::string allOff = "Every LED die is switched off (0 mA): the lamp gives no light and no heat, so there is "
                                "nothing to run. Give a die a current.";
     for (const auto &c : cases) {
@@ -2298,12 +2306,22 @@ TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheB
             checked = window.statusBar()->currentMessage().toStdString();
             EXPECT_TRUE(checked == noDie || checked == allOff) << checked;
         }
+        // Check refuses the block's medium in the run's words.
+        if (c.noMedium) {
+            messages.boxes.clear();
+            dialogs.boxes.clear();
+            window.findChild<QAction *>("ActionCheck")->trigger();
+            EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
+            checked = Joined(messages.boxes) + Joined(dialogs.boxes);
+            EXPECT_EQ(checked, noMedium + "\n");
+            checked = noMedium;
+        }
         const std::string saved = folder.File("saved.kvr");
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
         EXPECT_EQ(ReadFile(file), text);
         const std::string written = ReadFile(saved);
-        if (c.noDie)
-            ExpectRunRefuses(saved, {"\nError: " + checked});
+        if (c.noDie || c.noMedium)
+            ExpectRunRefuses(saved, {"\nError: " + checked + "\n"});
         if (!c.neighbourLeftOut) {
             EXPECT_EQ(stretch(written, c.neighbour), stretch(example, c.neighbour));
         }
@@ -2504,16 +2522,40 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
     ASSERT_TRUE(Open(saved, &boxes));
     EXPECT_NE(boxes.find(again), std::string::npos) << boxes;
 
-    // The same for the other parts' sections: named with its line, kept by Save, named again.
-    for (const std::string section : {"%Glowmix", "%LED", "%Functions"}) {
-        SCOPED_TRACE(section);
+    // The same for the other parts' sections and those read with a part (the
+    // section after it, a drawing's own): named with its line, kept by Save,
+    // named again; beamrun's refusal of the section names the same line.
+    const std::string failed = "Error: Failed to read section ";
+    const struct {
+        std::string section;
+        const char *after;  // the section line is the first after this text
+        std::string run;    // beamrun's refusal, before the cause
+    } rows[] = {
+        {"%Glowmix", "", failed + "%Glowmix."},
+        {"%LED", "", failed + "%LED."},
+        {"%Functions", "", failed + "%Functions."},
+        {"%Conversion", "\n%Glowmix", failed + "%Conversion."},
+        {"%LedLinking", "\n%Electric", failed + "%LedLinking."},
+        {"%BLOCKS", "", "Error: Invalid project file. Section %BLOCK not found."},
+        {"%GRIDS", "",
+         "Error: Grid in 7 blocks not found: \"Lens\" (ID=2), \"Encapsulant\" (ID=3), \"Encapsulant\" (ID=4), "
+         "\"Encapsulant\" (ID=5), \"Encapsulant\" (ID=6), \"Die\" (ID=7), \"Phosphor\" (ID=8). Mesh them on the Grids "
+         "page of the lamp geometry."},
+        {"%BLOCKSPARAMETERS", "", "Error: Section %BLOCKSPARAMETERS not found in file."},
+        {"%BOUNDSPARAMETERS", "", "Error: Section %BOUNDSPARAMETERS not found in file."},
+        {"%BLOCKS", "\n%ActiveGeometry", "Error: Invalid project file. Section %BLOCK not found."},
+    };
+    for (const auto &[section, after, run] : rows) {
+        SCOPED_TRACE(section + " after " + after);
         std::string lowerName = section;
         for (char &ch : lowerName)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         std::string edited = example;
-        std::size_t at = edited.find("\n" + section + "\r");
+        const std::size_t from = edited.find(after);
+        ASSERT_NE(from, std::string::npos);
+        std::size_t at = edited.find("\n" + section + "\r", from);
         if (at == std::string::npos)
-            at = edited.find("\n" + section + "\n");
+            at = edited.find("\n" + section + "\n", from);
         ASSERT_NE(at, std::string::npos);
         edited.replace(at + 1, section.size(), lowerName);
         const auto cause = [&](const std::string &in) {
@@ -2527,8 +2569,7 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         ASSERT_TRUE(Open(editedFile, &boxes));
         EXPECT_NE(boxes.find(named(edited)), std::string::npos) << boxes;
         // beamrun names the same line through the same rule.
-        ExpectRunRefuses(editedFile, {"\nError: Failed to read section " + section + ". Section " + section + ": " +
-                                      cause(edited)});
+        ExpectRunRefuses(editedFile, {"\n" + run + " Section " + section + ": " + cause(edited) + "\n"});
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
         const std::string written = ReadFile(saved);
         ASSERT_NE(written.find("\n" + lowerName), std::string::npos);

@@ -125,7 +125,7 @@ TEST(PhosphorReaders, RefusedSections) {
         std::string message;
     };
     const Case cases[] = {
-        {"newer version", "%Glowmix\nVersion=3;\nN=0;\n%END\n", "Error: Invalid file version."},
+        {"newer version", "%Glowmix\nVersion=3;\nN=0;\n%END\n", "Error: Section %Glowmix cannot be read: line 2: Invalid file version."},
         {"no section", "%LED\n%END\n", "Error: Section %Glowmix not found."},
         {"no N", "%Glowmix\nVersion=2;\nM=0;\n%END\n",
          "Error: Section %Glowmix cannot be read: line 3: \"M=0;\" where \"N=...;\" was expected."},

@@ -62,7 +62,11 @@ TEST(Optics, SetupRefusals) {
         {"layer index 1e-20", "#PARAMETER1\nOPTIC=Active;CM=Y;REFIND=1e-20;ABSCF=2;CD=50;\n3\n#END\n", "", clear,
          "Error: Invalid refractive index (n = 1.000e-20) of conversion layer on  boundary ID 3.", {}},
         {"medium missing", active, "#PARAMETER1\nCM=Y;Conv=Missing;\n2\n#END\n", clear,
-         "Error: Invalid conversion medium Missing.", {}},
+         "Error: Invalid conversion medium Missing. Section %BLOCKSPARAMETERS: block \"Dome\" (ID=2) is filled with the "
+         "conversion medium \"Missing\", which section %Conversion does not hold (it holds \"Garnet\"). Choose a held "
+         "medium for the block with Blocks Param on the Blocks And Bounds tab of the lamp's Blocks page, or add "
+         "\"Missing\" on the Conversion page.",
+         {}},
         {"medium not asked for", active, "#PARAMETER1\nCM=N;Conv=Missing;\n2\n#END\n", clear, "", {}},
         {"weak absorption", active, "", "RERFINDEX=1.41;ABSORINDEX=0.00005;", "",
          {"Warning: Material \"Silicone\" has zero absorbtion coefficient."}},

@@ -128,6 +128,8 @@ TRunHeat runHeat;
 // The solver said it stopped a loop; the last such line. Read by the poller.
 std::atomic<bool> loopStopped{false};
 std::string lastStopLine;
+// A heat loop completed, perhaps too quickly for the poller to see its stage.
+std::atomic<bool> loopCompleted{false};
 GetProgressIndexFn progressIndex = nullptr;
 bool showProgress = true;
 
@@ -138,6 +140,8 @@ void OnMessage(const char16_t *line) {
     runDrive.Take(text);
     runRays.Take(text);
     runHeat.Take(text);
+    if (!StopLineOfCompletion(text).empty())
+        loopCompleted = true;
     if (IsLoopStopLine(text)) {
         loopStopped = true;
         lastStopLine = text.substr(0, text.find('\r'));
@@ -470,6 +474,8 @@ int main(int argc, char **argv) {
                 const std::int32_t percent = solver.getProgressIndex(&stage);
                 if (stop.Hold(stage, loopStopped))
                     solver.setFlag(1, 2);
+                if (loopCompleted)
+                    stop.LoopRan();
                 for (const int seen = std::min(static_cast<int>(interrupts), 2); sent < seen; ++sent)
                     if (const int type = stop.Press(stage); type >= 0)
                         solver.setFlag(1, type);

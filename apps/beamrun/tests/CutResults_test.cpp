@@ -509,24 +509,30 @@ TEST_F(CutResults, ASignalDuringTheCommitLeavesOneWholeSetAndSaysWhich) {
 // the stop came after its results were written.
 TEST_F(CutResults, AStopBetweenTheHeatLoopAndTheLastPassEndsThePass) {
     const std::string project = Copy(Example, "blue_white.kvr");
-    const beamrun_testing::Started started = beamrun_testing::StartBeamrun(
-        {"--no-progress", "--heat=3", "--StIter=3", "--threads=2", "--Nray1=20000", "--Nray2=2000000", "--Nmesh=20",
-         project});
-    ASSERT_GT(started.pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (ReadText(started.log).find("Steady-State Calculations Completed.") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ::kill(started.pid, SIGINT);
-    const beamrun_testing::Run run = beamrun_testing::Finish(started);
-    EXPECT_EQ(run.status, 1) << run.output;
-    const std::size_t last = run.output.find("Steady-State Calculations Completed.");
-    ASSERT_NE(last, std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Ray Tracing Stopped at ", last), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Ray Tracing Completed.", last), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("\nStopped by the user; the results so far are kept.\nResults:\n"), std::string::npos)
-        << run.output;
-    EXPECT_EQ(run.output.find("written whole"), std::string::npos) << run.output;
+    // Heat mode 5's steady loop is over before a poll sees it.
+    const std::vector<std::string> modes[] = {{"--heat=3", "--StIter=3", "--Nray1=20000"}, {"--heat=5"}};
+    for (const std::vector<std::string> &mode : modes) {
+        SCOPED_TRACE(mode.front());
+        std::vector<std::string> arguments = {"--no-progress", "--threads=2", "--Nray2=2000000", "--Nmesh=20", project};
+        arguments.insert(arguments.begin() + 1, mode.begin(), mode.end());
+        const beamrun_testing::Started started = beamrun_testing::StartBeamrun(arguments);
+        ASSERT_GT(started.pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (ReadText(started.log).find("Steady-State Calculations Completed.") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ::kill(started.pid, SIGINT);
+        const beamrun_testing::Run run = beamrun_testing::Finish(started);
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::size_t last = run.output.find("Steady-State Calculations Completed.");
+        ASSERT_NE(last, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Ray Tracing Stopped at ", last), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Ray Tracing Completed.", last), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("\nStopped by the user; the results so far are kept.\nResults:\n"), std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("  " + File("blue_white_ht.cgs") + "\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("written whole"), std::string::npos) << run.output;
+    }
 }
 
 // --circuit over the results of an earlier circuit run: a copy of the project

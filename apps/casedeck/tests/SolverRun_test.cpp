@@ -613,21 +613,31 @@ TEST_F(SolverRunOnExample, AStoppedHeatLoopIsNotSaidToHaveCompleted) {
 // results were written.
 TEST_F(SolverRunOnExample, AStopBetweenTheHeatLoopAndTheLastPassEndsThePass) {
     ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(
-        Settings(3, {{"Nray1", "20000"}, {"Nray2", "2000000"}, {"StIter", "3"}, {"threads", "2"}}));
-    ClickButton(solver.page, "ButtonRun");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return solver.Log().find("Steady-State Calculations Completed.") != std::string::npos; }, RunTimeoutMs))
-        << solver.Log();
-    ClickButton(solver.page, "ButtonStop");
-    ASSERT_TRUE(solver.WaitForRunEnd());
-    const std::string log = solver.Log();
-    const std::size_t loop = log.find("Steady-State Calculations Completed.");
-    EXPECT_NE(log.find("Ray Tracing Stopped at ", loop), std::string::npos) << log;
-    EXPECT_EQ(log.find("Ray Tracing Completed.", loop), std::string::npos) << log;
-    EXPECT_NE(log.find("\nStopped by the user; the results so far are kept."), std::string::npos) << log;
-    EXPECT_EQ(log.find("written whole"), std::string::npos) << log;
-    EXPECT_EQ(solver.Status(), "stopped: the results so far are kept") << log;
+    // Heat mode 5's steady loop is over before a poll sees it.
+    const struct {
+        int mode;
+        std::vector<std::pair<const char *, const char *>> values;
+    } cases[] = {{3, {{"Nray1", "20000"}, {"Nray2", "2000000"}, {"StIter", "3"}, {"threads", "2"}}},
+                 {5, {{"Nray2", "2000000"}, {"threads", "2"}}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE("heat mode " + std::to_string(c.mode));
+        ASSERT_NO_FATAL_FAILURE(Settings(c.mode, c.values));
+        // Run starts from an empty log.
+        ClickButton(solver.page, "ButtonRun");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return solver.Log().find("Steady-State Calculations Completed.") != std::string::npos; },
+            RunTimeoutMs))
+            << solver.Log();
+        ClickButton(solver.page, "ButtonStop");
+        ASSERT_TRUE(solver.WaitForRunEnd());
+        const std::string log = solver.Log();
+        const std::size_t loop = log.find("Steady-State Calculations Completed.");
+        EXPECT_NE(log.find("Ray Tracing Stopped at ", loop), std::string::npos) << log;
+        EXPECT_EQ(log.find("Ray Tracing Completed.", loop), std::string::npos) << log;
+        EXPECT_NE(log.find("\nStopped by the user; the results so far are kept.", loop), std::string::npos) << log;
+        EXPECT_EQ(log.find("written whole"), std::string::npos) << log;
+        EXPECT_EQ(solver.Status(), "stopped: the results so far are kept") << log;
+    }
     EXPECT_TRUE(messages.boxes.empty());
     dialogs.answer = MrNo;
     EXPECT_TRUE(window.close());

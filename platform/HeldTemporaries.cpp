@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -162,7 +163,8 @@ std::atomic<void (*)(int)> lastWord{nullptr};
 std::atomic<unsigned> settledSets{0};
 
 // The files of the settled sets, each with the count of sets settled before
-// its own; entries past settledFileCount are being filled by a committer.
+// its own, in a ring: a long session's newest sets are the ones asked about.
+// Entries past settledFileCount are being filled by a committer.
 struct SettledEntry {
     unsigned set = 0;
     dev_t device = 0;
@@ -304,8 +306,9 @@ bool SettleGroup(int group, const std::vector<std::string> &files) {
     int noted = settledFileCount.load(std::memory_order_relaxed);
     for (const std::string &file : files) {
         struct stat now {};
-        if (noted < SettledFileCount && ::stat(file.c_str(), &now) == 0)
-            settledFiles[noted++] = {settledSets.load(std::memory_order_relaxed), now.st_dev, now.st_ino};
+        if (::stat(file.c_str(), &now) == 0)
+            settledFiles[noted++ % SettledFileCount] = {settledSets.load(std::memory_order_relaxed), now.st_dev,
+                                                        now.st_ino};
     }
     int decision = Undecided;
     const bool settled =
@@ -325,8 +328,9 @@ bool SettledFile(const char *path, unsigned since) {
     if (::stat(path, &now) != 0)
         return false;
     const int count = settledFileCount.load(std::memory_order_acquire);
-    for (int i = 0; i < count; ++i)
-        if (settledFiles[i].set >= since && settledFiles[i].device == now.st_dev && settledFiles[i].inode == now.st_ino)
+    for (int i = std::max(0, count - SettledFileCount); i < count; ++i)
+        if (const SettledEntry &entry = settledFiles[i % SettledFileCount];
+            entry.set >= since && entry.device == now.st_dev && entry.inode == now.st_ino)
             return true;
     return false;
 }

@@ -478,30 +478,45 @@ TEST_F(CutResults, ASignalDuringTheCommitLeavesOneWholeSetAndSaysWhich) {
         EXPECT_EQ(run.output.find("Results:", first + 1), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("written whole"), std::string::npos) << run.output;
     }
-    // The Ctrl-C while the removal of the kept ray file is held, let go once
-    // beamrun has taken the signal (no longer pending).
-    ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
-    const std::map<std::string, std::string> earlier = Contents();
-    platform::testing::RenameFaultSettings held = {names[0] + ".earlier-*"};
-    held.onUnlink = true;
-    held.gate = gate;
-    const beamrun_testing::Started started = beamrun_testing::StartBeamrun(
-        {"--no-progress", "--threads=4", "--Nray=20000", "--Nmesh=20", project},
-        platform::testing::RenameFaultEnvironment({held}));
-    ASSERT_GT(started.pid, 0);
-    ASSERT_TRUE(waitFor([&] { return fs::exists(gate); })) << ReadText(started.log);
-    ::kill(started.pid, SIGINT);
-    EXPECT_TRUE(taken(started.pid, SIGINT));
-    fs::remove(gate);
-    const beamrun_testing::Run stopped = beamrun_testing::Finish(started);
-    EXPECT_EQ(stopped.status, 1) << stopped.output;
-    EXPECT_NE(stopped.output.find("\nStopped by the user after the results were written whole; they are kept.\n" + list),
-              std::string::npos)
-        << stopped.output;
-    const std::map<std::string, std::string> now = Contents();
-    EXPECT_EQ(now.size(), earlier.size()) << stopped.output;
-    for (const std::string &name : names)
-        EXPECT_NE(now.at(name), earlier.at(name)) << name;
+    // Held at the removal of the kept ray file while another process makes
+    // other result files: let go with no signal, or once beamrun has taken a
+    // Ctrl-C (no longer pending), which finds nothing left to stop. Either
+    // way the list names only the files this run's commit wrote.
+    const std::string others[] = {"blue_white_ht.cgs", "blue_white_nst.cgs", "blue_white_circuit.txt"};
+    for (const int signal : {0, SIGINT}) {
+        SCOPED_TRACE(signal == 0 ? "let go" : "Ctrl-C");
+        ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
+        const std::map<std::string, std::string> earlier = Contents();
+        platform::testing::RenameFaultSettings held = {names[0] + ".earlier-*"};
+        held.onUnlink = true;
+        held.gate = gate;
+        const beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+            {"--no-progress", "--threads=4", "--Nray=20000", "--Nmesh=20", project},
+            platform::testing::RenameFaultEnvironment({held}));
+        ASSERT_GT(started.pid, 0);
+        ASSERT_TRUE(waitFor([&] { return fs::exists(gate); })) << ReadText(started.log);
+        for (const std::string &other : others)
+            std::ofstream(File(other)) << "hi\n";
+        if (signal != 0) {
+            ::kill(started.pid, signal);
+            EXPECT_TRUE(taken(started.pid, signal));
+        }
+        fs::remove(gate);
+        const beamrun_testing::Run run = beamrun_testing::Finish(started);
+        for (const std::string &other : others) {
+            EXPECT_EQ(run.output.find(other), std::string::npos) << run.output;
+            fs::remove(File(other));
+        }
+        EXPECT_EQ(run.status, signal == 0 ? 0 : 1) << run.output;
+        const std::string said = signal == 0 ? "\n" + list + "Lamp figures:"
+                                             : "\nStopped by the user after the results were written whole; they "
+                                               "are kept.\n" + list;
+        EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        const std::map<std::string, std::string> now = Contents();
+        EXPECT_EQ(now.size(), earlier.size()) << run.output;
+        for (const std::string &name : names)
+            EXPECT_NE(now.at(name), earlier.at(name)) << name;
+    }
 }
 
 // A Ctrl-C between the heat loop and the last ray pass stops nothing at once:

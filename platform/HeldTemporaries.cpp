@@ -306,7 +306,8 @@ bool SettleGroup(int group, const std::vector<std::string> &files) {
     int noted = settledFileCount.load(std::memory_order_relaxed);
     for (const std::string &file : files) {
         struct stat now {};
-        if (::stat(file.c_str(), &now) == 0)
+        // A pipe or a device under a result's name holds no result to read back.
+        if (::stat(file.c_str(), &now) == 0 && S_ISREG(now.st_mode))
             settledFiles[noted++ % SettledFileCount] = {settledSets.load(std::memory_order_relaxed), now.st_dev,
                                                         now.st_ino};
     }

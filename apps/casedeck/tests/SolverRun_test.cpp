@@ -249,7 +249,8 @@ TEST_F(SolverRunOnExample, UnsavedEditsAreSavedThroughTheHubBeforeTheRun) {
 // A Stop while the run's results are committed (the removal of the kept
 // earlier ray file held until the Stop is pressed) finds nothing left to stop:
 // the page says the results were written whole and lists them, and they are
-// the new run's.
+// the new run's. Result files another process made meanwhile are not listed
+// as the run's.
 TEST_F(SolverRunOnExample, AStopWhileTheResultsAreCommittedSaysTheyAreWhole) {
     ASSERT_NO_FATAL_FAILURE(Open());
     solver.Apply("10000", "2");
@@ -270,7 +271,11 @@ TEST_F(SolverRunOnExample, AStopWhileTheResultsAreCommittedSaysTheyAreWhole) {
     ASSERT_EQ(::setenv("LUCIDRA_RENAME_FAULT", fault.c_str(), 1), 0);
     ClickButton(solver.page, "ButtonRun");
     const bool reached = QTest::qWaitFor([&] { return std::filesystem::exists(gate); }, RunTimeoutMs);
+    const std::string base = project.substr(0, project.size() - 4);
+    const std::string others[] = {base + "_ht.cgs", base + "_nst.cgs", base + "_circuit.txt"};
     if (reached) {
+        for (const std::string &other : others)
+            std::ofstream(other) << "hi\n";
         ClickButton(solver.page, "ButtonStop");
         std::filesystem::remove(gate);
     }
@@ -282,7 +287,14 @@ TEST_F(SolverRunOnExample, AStopWhileTheResultsAreCommittedSaysTheyAreWhole) {
     EXPECT_NE(solver.Log().find("\nStopped by the user after the results were written whole; they are kept."),
               std::string::npos)
         << solver.Log();
-    EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 3);
+    QStringList listed;
+    for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"})
+        listed << QString::fromStdString(base + suffix);
+    for (const std::string &other : others)
+        listed << QString::fromStdString(other + " (from an earlier run)");
+    EXPECT_EQ(Items(Find<QListWidget>(solver.page, "ResultFiles")), listed);
+    for (const std::string &other : others)
+        std::filesystem::remove(other);
     EXPECT_EQ(Find<QProgressBar>(solver.page, "ProgressBar")->value(), 100);
     ExpectResultFiles(project);
     EXPECT_NE(ReadFile(rays), earlierRays);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -161,6 +162,19 @@ void RemoveHeld() {
 std::atomic<void (*)(int)> lastWord{nullptr};
 std::atomic<unsigned> settledSets{0};
 
+// The files of the settled sets, each with the count of sets settled before
+// its own, in a ring: a long session's newest sets are the ones asked about.
+// Entries past settledFileCount are being filled by a committer.
+struct SettledEntry {
+    unsigned set = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+constexpr int SettledFileCount = 256;
+SettledEntry settledFiles[SettledFileCount];
+std::atomic<int> settledFileCount{0};
+std::mutex settling;
+
 void OnEndingSignal(int signal) {
     const int saved = errno;
     RemoveHeld();
@@ -279,24 +293,48 @@ int HoldPutBack(const std::string &earlier, const std::string &target, int group
     });
 }
 
-bool SettleGroup(int group) {
+bool SettleGroup(int group, const std::vector<std::string> &files) {
     if (group < 0 || group >= SlotCount)
         return true;
+    const std::lock_guard<std::mutex> one(settling);
     // No signal on this thread between the decision and the count: its last
     // word would find the set new and not counted.
     sigset_t all, before;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    // The set's files, noted before the decision and counted only with it.
+    int noted = settledFileCount.load(std::memory_order_relaxed);
+    for (const std::string &file : files) {
+        struct stat now {};
+        // A pipe or a device under a result's name holds no result to read back.
+        if (::stat(file.c_str(), &now) == 0 && S_ISREG(now.st_mode))
+            settledFiles[noted++ % SettledFileCount] = {settledSets.load(std::memory_order_relaxed), now.st_dev,
+                                                        now.st_ino};
+    }
     int decision = Undecided;
     const bool settled =
         slots[group].decision.compare_exchange_strong(decision, Settled, std::memory_order_acq_rel);
-    if (settled)
+    if (settled) {
+        settledFileCount.store(noted, std::memory_order_release);
         settledSets.fetch_add(1, std::memory_order_acq_rel);
+    }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return settled || decision == Settled;
 }
 
 unsigned SettledSets() { return settledSets.load(std::memory_order_acquire); }
+
+bool SettledFile(const char *path, unsigned since) {
+    struct stat now {};
+    if (::stat(path, &now) != 0)
+        return false;
+    const int count = settledFileCount.load(std::memory_order_acquire);
+    for (int i = std::max(0, count - SettledFileCount); i < count; ++i)
+        if (const SettledEntry &entry = settledFiles[i % SettledFileCount];
+            entry.set >= since && entry.device == now.st_dev && entry.inode == now.st_ino)
+            return true;
+    return false;
+}
 
 void ReleaseTemporary(int ticket) {
     if (ticket < 0 || ticket >= SlotCount)

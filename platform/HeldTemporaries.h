@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The functions below live in libHeldTemporaries.so, one copy per process.
 #define LUCIDRA_HELD_API __attribute__((visibility("default")))
@@ -63,13 +64,19 @@ LUCIDRA_HELD_API int HoldGroup();
 LUCIDRA_HELD_API int HoldPutBack(const std::string &earlier, const std::string &target, int group);
 // Every file of the group is new: a signal from now leaves them. False when a
 // signal's handler is putting the earlier files back already: the process is
-// ending, and the group's tickets must stay held.
-LUCIDRA_HELD_API bool SettleGroup(int group);
+// ending, and the group's tickets must stay held. files are the set's files,
+// in place now, noted (as the regular files they lead to) for SettledFile.
+LUCIDRA_HELD_API bool SettleGroup(int group, const std::vector<std::string> &files = {});
 // How many result sets this process has settled so far (SettleGroup said
 // true): a program compares it with the count at its run's start to know
 // whether its own commit replaced the set. Async-signal-safe; a signal's
 // handler on the settling thread finds the count and the decision together.
 LUCIDRA_HELD_API unsigned SettledSets();
+// Whether path leads to a regular file that a set settled after the first
+// since sets (SettledSets) put in place: a program names exactly the files its
+// own commit wrote, never one another process made (nor a pipe it wrote
+// through). Async-signal-safe.
+LUCIDRA_HELD_API bool SettledFile(const char *path, unsigned since);
 
 // Makes the signal remove the held temporaries and end the process.
 // Async-signal-safe: a program's own handler may call it to hand a signal on

@@ -224,7 +224,10 @@ bool SafeFileSet::Commit(const std::vector<std::string> &inputs) {
     while (moved == files.size() && renamed < order.size() && files[order[renamed]]->Commit())
         ++renamed;
     bool whole = renamed == files.size();
-    if (whole && !SettleGroup(group)) {
+    std::vector<std::string> targets;
+    for (const auto &file : files)
+        targets.push_back(file->Target());
+    if (whole && !SettleGroup(group, targets)) {
         // A signal's handler on another thread is putting the earlier set
         // back and ends the process: its holds stay for it.
         error = "Can not write file " + files.back()->Path() + ": " + std::strerror(EINTR) + ".";

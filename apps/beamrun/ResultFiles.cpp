@@ -1,17 +1,21 @@
 #include "apps/beamrun/ResultFiles.h"
 
+#include "platform/HeldTemporaries.h"
 #include "platform/SafeFile.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 TResultFiles::TResultFiles(const std::string &project) : project(project) {
     std::filesystem::path path(project);
     path.replace_extension();
     base = path.string();
+    settledBefore = platform::SettledSets();
+    std::error_code failed;
     for (const std::string &suffix : Suffixes())
-        before.push_back(StateOf(Path(suffix)));
+        existedBefore.push_back(std::filesystem::is_regular_file(Path(suffix), failed));
 }
 
 const std::vector<std::string> &TResultFiles::Suffixes() {
@@ -22,28 +26,10 @@ const std::vector<std::string> &TResultFiles::Suffixes() {
 
 std::string TResultFiles::Path(const std::string &suffix) const { return base + suffix; }
 
-TResultFiles::TState TResultFiles::StateOf(const std::string &path) {
-    TState state;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return state;
-    state.exists = true;
-    state.size = static_cast<unsigned long long>(st.st_size);
-    state.inode = static_cast<unsigned long long>(st.st_ino);
-    state.device = static_cast<unsigned long long>(st.st_dev);
-    state.seconds = static_cast<long long>(st.st_mtim.tv_sec);
-    state.nanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
-    return state;
-}
-
 bool TResultFiles::Written(const std::string &suffix) const {
     const auto &suffixes = Suffixes();
-    for (std::size_t i = 0; i < suffixes.size(); ++i)
-        if (suffixes[i] == suffix) {
-            const TState now = StateOf(Path(suffix));
-            return now.exists && !(now == before[i]);
-        }
-    return false;
+    return std::find(suffixes.begin(), suffixes.end(), suffix) != suffixes.end() &&
+           platform::SettledFile(Path(suffix).c_str(), settledBefore);
 }
 
 std::vector<std::string> TResultFiles::WrittenFiles() const {
@@ -61,7 +47,7 @@ std::vector<std::string> TResultFiles::WrittenFilesListed(int heatMode) const {
         if (!Written(suffixes[i]))
             continue;
         std::string line = Path(suffixes[i]);
-        if (heatMode != 0 && before[i].exists) {
+        if (heatMode != 0 && existedBefore[i]) {
             if (suffixes[i] == ".ffr")
                 line += " (replaced the earlier far field: a heat run writes it under the ray-tracing run's name)";
             else if (suffixes[i] == ".ies")

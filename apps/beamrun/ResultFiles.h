@@ -6,10 +6,10 @@
 #include <vector>
 
 // The result files a run may write beside its project, and which of them this
-// run did write: each file's state (size, modification time, file id) is noted
-// before the run, and a file counts as written when it is there afterwards
-// with another state. Files of earlier runs that this one left alone are not
-// counted.
+// run did write: the files a result set committed in this process since the
+// object was made put in place (platform::SettledFile), and only while they
+// are still there. A file another process made or changed meanwhile, or one
+// an earlier run left, is not this run's.
 class TResultFiles {
   public:
     // Notes the files of the project as they are now.
@@ -17,7 +17,7 @@ class TResultFiles {
 
     // The project path without extension followed by the suffix.
     std::string Path(const std::string &suffix) const;
-    // True when the file of the suffix was made or changed since the object was made.
+    // True when this run's commit put the file of the suffix in place.
     bool Written(const std::string &suffix) const;
     // The paths of the files written, in the order of Suffixes().
     std::vector<std::string> WrittenFiles() const;
@@ -61,15 +61,10 @@ class TResultFiles {
     // it leads to one of inputs or to another result. "" when it may.
     std::string LinkRefusal(const std::string &suffix, const std::vector<std::string> &inputs) const;
 
-    struct TState {
-        bool exists = false;
-        unsigned long long size = 0, inode = 0, device = 0;
-        long long seconds = 0, nanoseconds = 0;
-        bool operator==(const TState &) const = default;
-    };
-    static TState StateOf(const std::string &path);
 
     std::string project;
     std::string base;
-    std::vector<TState> before;
+    // Whether each file was there before the run: a heat run's line says it replaced it.
+    std::vector<bool> existedBefore;
+    unsigned settledBefore = 0;
 };

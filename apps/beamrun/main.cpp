@@ -29,7 +29,6 @@
 #include "platform/Utf16.h"
 #include "solver/run/BeamcoreExports.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,16 +51,13 @@ namespace {
 // The display is reached from the solver's callbacks, which carry no context.
 TMessageDisplay *display = nullptr;
 
-// The result files as they were before the run, in fixed arrays that a
-// signal's handler may read.
-struct TResultBefore {
+// The result files of the project, in fixed arrays that a signal's handler may read.
+struct TResultName {
     char path[PATH_MAX] = {};
-    bool existed = false;
-    struct stat seen {};
 };
 constexpr int MaxResults = 8;
-TResultBefore resultsBefore[MaxResults];
-int nResultsBefore = 0;
+TResultName resultNames[MaxResults];
+int nResultNames = 0;
 bool barAtSignal = false;
 
 void WriteOut(const char *text) {
@@ -82,21 +78,17 @@ bool OwnResultsSettled() { return platform::SettledSets() != settledBefore; }
 
 // The last word of a run ended by a signal. Its results, once this run's
 // commit settled (whether or not its kept earlier files are gone yet), stay:
-// they are listed as a stopped run lists them. Before that nothing of the run
-// is on the disk (a set the signal put back is the earlier one, a file another
-// process made is not ours), and nothing is said. Async-signal-safe.
+// the files that commit put in place are listed as a stopped run lists them.
+// Before that nothing of the run is on the disk (a set the signal put back is
+// the earlier one), and a file another process made is never ours.
+// Async-signal-safe.
 void SayResultsAtSignal(int signal) {
     if (signal == SIGPIPE || !OwnResultsSettled())
         return;
     bool said = false;
-    for (int i = 0; i < nResultsBefore; ++i) {
-        const TResultBefore &file = resultsBefore[i];
-        struct stat now {};
-        if (::stat(file.path, &now) != 0 || !S_ISREG(now.st_mode))
-            continue;
-        if (file.existed && now.st_dev == file.seen.st_dev && now.st_ino == file.seen.st_ino &&
-            now.st_size == file.seen.st_size && now.st_mtim.tv_sec == file.seen.st_mtim.tv_sec &&
-            now.st_mtim.tv_nsec == file.seen.st_mtim.tv_nsec)
+    for (int i = 0; i < nResultNames; ++i) {
+        const char *path = resultNames[i].path;
+        if (!platform::SettledFile(path, settledBefore))
             continue;
         if (!said) {
             if (barAtSignal)
@@ -109,20 +101,18 @@ void SayResultsAtSignal(int signal) {
             said = true;
         }
         WriteOut("  ");
-        WriteOut(file.path);
+        WriteOut(path);
         WriteOut("\n");
     }
 }
 
-// Notes the result files of the project before the run for SayResultsAtSignal.
+// Notes the result files of the project for SayResultsAtSignal.
 void NoteResultsForSignals(const TResultFiles &files, bool bar) {
     for (const std::string &suffix : TResultFiles::Suffixes()) {
         const std::string path = files.Path(suffix);
-        if (nResultsBefore == MaxResults || path.size() >= PATH_MAX)
+        if (nResultNames == MaxResults || path.size() >= PATH_MAX)
             return;
-        TResultBefore &file = resultsBefore[nResultsBefore++];
-        std::memcpy(file.path, path.c_str(), path.size() + 1);
-        file.existed = ::stat(file.path, &file.seen) == 0 && S_ISREG(file.seen.st_mode);
+        std::memcpy(resultNames[nResultNames++].path, path.c_str(), path.size() + 1);
     }
     barAtSignal = bar;
     settledBefore = platform::SettledSets();
@@ -138,6 +128,8 @@ TRunHeat runHeat;
 // The solver said it stopped a loop; the last such line. Read by the poller.
 std::atomic<bool> loopStopped{false};
 std::string lastStopLine;
+// A heat loop completed, perhaps too quickly for the poller to see its stage.
+std::atomic<bool> loopCompleted{false};
 GetProgressIndexFn progressIndex = nullptr;
 bool showProgress = true;
 
@@ -148,6 +140,8 @@ void OnMessage(const char16_t *line) {
     runDrive.Take(text);
     runRays.Take(text);
     runHeat.Take(text);
+    if (!StopLineOfCompletion(text).empty())
+        loopCompleted = true;
     if (IsLoopStopLine(text)) {
         loopStopped = true;
         lastStopLine = text.substr(0, text.find('\r'));
@@ -480,6 +474,8 @@ int main(int argc, char **argv) {
                 const std::int32_t percent = solver.getProgressIndex(&stage);
                 if (stop.Hold(stage, loopStopped))
                     solver.setFlag(1, 2);
+                if (loopCompleted)
+                    stop.LoopRan();
                 for (const int seen = std::min(static_cast<int>(interrupts), 2); sent < seen; ++sent)
                     if (const int type = stop.Press(stage); type >= 0)
                         solver.setFlag(1, type);
@@ -535,10 +531,12 @@ int main(int argc, char **argv) {
         for (const std::string &line : files.WrittenFilesListed(options.heatMode))
             std::printf("  %s\n", line.c_str());
     }
+    // The list is out: a signal from now says it no more.
+    std::fflush(stdout);
+    platform::SetLastWordAtSignal(nullptr);
     // Last, where a script's reader looks first.
     if (!writeFailed)
         PrintLampFigures(files);
     std::fflush(stdout);
-    platform::SetLastWordAtSignal(nullptr);
     return end.Succeeded() ? 0 : 1;
 }

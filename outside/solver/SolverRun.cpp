@@ -253,6 +253,8 @@ void TSolverRun::Stop() {
         return;
     // The circuit's loop ends at its next report, and its results are written.
     if (!circuitRun) {
+        // A heat loop that completed before this is known by its line.
+        QCoreApplication::sendPostedEvents(this, LineEventType());
         std::int32_t stage = -1;
         entries.getProgressIndex(&stage);
         if (const int type = stop.Press(stage); type >= 0)
@@ -323,6 +325,8 @@ void TSolverRun::customEvent(QEvent *event) {
         const std::string &line = static_cast<LineEvent *>(event)->line;
         if (line.rfind("Error:", 0) == 0 && firstError.empty())
             firstError = line;
+        if (!StopLineOfCompletion(line).empty())
+            stop.LoopRan();
         if (IsLoopStopLine(line)) {
             loopStopped = true;
             lastStopLine = line.substr(0, line.find('\r'));

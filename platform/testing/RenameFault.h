@@ -18,8 +18,9 @@ namespace platform::testing {
 // a cleanup, where a signal comes inside it); with onPutBack, renameat() onto
 // it (an earlier file put back by a signal's cleanup). A name ending in "*"
 // stands for every name that begins as it does. With a gate (a path; started
-// programs only), the call first makes that file and waits until the test
-// removes it: a slow disk, or a cleanup held at a step while the test looks.
+// programs only), the first call the fault meets makes that file and waits
+// until the test removes it: a slow disk, or a cleanup held at a step while
+// the test looks. Later calls go on at once.
 
 //
 // In this process while a RenameFault lives (the test program links

@@ -32,6 +32,10 @@ Fault armed;                 // in this process, by lucidra_rename_fault_arm
 // before this says so, and this is taken back before armed is cleared.
 std::atomic<bool> armedHere{false};
 std::atomic<int> met[MaxFaults];
+// A gate holds the first call that meets it, no other: a later call (a
+// signal's cleanup removing the same file) would make it again after the test
+// let it go, and wait for a test that waits no more.
+std::atomic<bool> gated[MaxFaults];
 
 // LUCIDRA_RENAME_FAULT="<name>:<error>:<signal>:<skip>:<onLink>[:<gate>]",
 // several separated by ",", as a started program gets them. The number of
@@ -98,7 +102,7 @@ bool Faulted(int onLink, const char *file) {
         // Held here (a slow disk, a step of a cleanup) until the test lets
         // the call go on by removing the gate it finds made; system calls
         // only, as inside a signal's handler. Ten minutes at most.
-        if (fault.gate[0] != '\0') {
+        if (fault.gate[0] != '\0' && !gated[i].exchange(true)) {
             const int made = ::open(fault.gate, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
             if (made >= 0)
                 ::close(made);

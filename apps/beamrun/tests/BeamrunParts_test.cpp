@@ -6,6 +6,7 @@
 #include "apps/beamrun/ModuleOptions.h"
 #include "apps/beamrun/ResultFiles.h"
 #include "apps/beamrun/tests/BeamrunRunner.h"
+#include "platform/SafeFileSet.h"
 #include "platform/testing/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,9 @@ TEST(CircuitTimes, FromTheLinkingSection) {
     EXPECT_DOUBLE_EQ(full, 4);
 }
 
-TEST(ResultFiles, OnlyWhatChanged) {
+// A run's files are the ones its own commit put in place: a file another
+// process made or wrote again meanwhile is not counted, nor one left alone.
+TEST(ResultFiles, OnlyWhatThisRunsCommitWrote) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("result_files_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -110,14 +113,22 @@ TEST(ResultFiles, OnlyWhatChanged) {
     beamrun_testing::WriteText((folder / "lamp.ies").string(), "old run");
     const TResultFiles files(project);
     EXPECT_EQ(files.Path(".ffr"), (folder / "lamp.ffr").string());
-    beamrun_testing::WriteText((folder / "lamp.ffr").string(), "new");
-    // Same size, written again.
-    beamrun_testing::WriteText((folder / "lamp_rtr.cgs").string(), "new run");
+    platform::SafeFileSet set;
+    for (const char *suffix : {"_rtr.cgs", ".ffr"}) {
+        platform::SafeFile &file = set.Add();
+        ASSERT_TRUE(file.Open(files.Path(suffix)) && file.Write("new run"));
+    }
+    ASSERT_TRUE(set.Commit());
+    // Another process's files, made or changed after the commit.
+    beamrun_testing::WriteText((folder / "lamp_ht.cgs").string(), "foreign");
+    beamrun_testing::WriteText((folder / "lamp.ies").string(), "foreign");
     EXPECT_TRUE(files.Written(".ffr"));
     EXPECT_FALSE(files.Written(".ies"));
     EXPECT_FALSE(files.Written("_ht.cgs"));
     EXPECT_EQ(files.WrittenFiles(),
               (std::vector<std::string>{(folder / "lamp_rtr.cgs").string(), (folder / "lamp.ffr").string()}));
+    // A run that began after that commit wrote nothing.
+    EXPECT_TRUE(TResultFiles(project).WrittenFiles().empty());
     std::filesystem::remove_all(folder);
 }
 

@@ -8,12 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -98,9 +103,33 @@ inline Started StartBeamrun(const std::vector<std::string> &arguments,
     return StartProgram(platform::ExecutableFolder() + "beamrun", arguments, environment);
 }
 
+// Whether the started program ends within bound (true where the kernel has
+// no pidfd: waitpid alone then).
+inline bool EndsWithin(pid_t pid, std::chrono::milliseconds bound) {
+    const int ending = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (ending < 0)
+        return true;
+    pollfd ended = {ending, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    int ready = 0;
+    do {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        ready = ::poll(&ended, 1, static_cast<int>(std::max<long long>(0, left.count())));
+    } while (ready < 0 && errno == EINTR);
+    ::close(ending);
+    return ready != 0;
+}
+
 inline Run Finish(const Started &started) {
     Run run;
     if (started.pid > 0) {
+        // A program held forever is a fault: it fails with its log, never hangs the test.
+        if (!EndsWithin(started.pid, std::chrono::minutes(2))) {
+            ADD_FAILURE() << "The program (pid " << started.pid << ") did not end within 2 minutes; its log:\n"
+                          << ReadText(started.log);
+            ::kill(started.pid, SIGKILL);
+        }
         int status = 0;
         waitpid(started.pid, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -368,6 +368,16 @@ TEST_F(CutResults, ASignalDuringTheCommitLeavesOneWholeSetAndSaysWhich) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return ready();
     };
+    // The signal sent to pid is no longer pending: a handler has it.
+    const auto taken = [&](pid_t pid, int signal) {
+        const std::string status = "/proc/" + std::to_string(pid) + "/status";
+        return waitFor([&] {
+            const std::string text = ReadText(status);
+            const std::size_t at = text.find("\nShdPnd:\t");
+            return at != std::string::npos &&
+                   (std::stoull(text.substr(at + 9, 16), nullptr, 16) & (1ull << (signal - 1))) == 0;
+        });
+    };
     const std::string gate = (fs::temp_directory_path() / ("kept-gate-" + std::to_string(::getpid()))).string();
     // Another process makes or changes result files while the run goes; the
     // signal comes before the run's commit settled: nothing of the run is on
@@ -424,35 +434,89 @@ TEST_F(CutResults, ASignalDuringTheCommitLeavesOneWholeSetAndSaysWhich) {
                 EXPECT_NE(now.at(name), earlier.at(name)) << name;
             EXPECT_EQ(now.at("blue_white.kvr"), earlier.at("blue_white.kvr"));
         }
-    // The Ctrl-C while the removal of the kept ray file is held, let go once
-    // beamrun has taken the signal (no longer pending).
-    ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
-    const std::map<std::string, std::string> earlier = Contents();
-    platform::testing::RenameFaultSettings held = {names[0] + ".earlier-*"};
-    held.onUnlink = true;
-    held.gate = gate;
-    const beamrun_testing::Started started = beamrun_testing::StartBeamrun(
-        {"--no-progress", "--threads=4", "--Nray=20000", "--Nmesh=20", project},
-        platform::testing::RenameFaultEnvironment({held}));
-    ASSERT_GT(started.pid, 0);
-    ASSERT_TRUE(waitFor([&] { return fs::exists(gate); })) << ReadText(started.log);
-    ::kill(started.pid, SIGINT);
-    const std::string status = "/proc/" + std::to_string(started.pid) + "/status";
-    EXPECT_TRUE(waitFor([&] {
-        const std::string text = ReadText(status);
-        const std::size_t at = text.find("\nShdPnd:\t");
-        return at != std::string::npos && (std::stoull(text.substr(at + 9, 16), nullptr, 16) & (1ull << (SIGINT - 1))) == 0;
-    }));
-    fs::remove(gate);
-    const beamrun_testing::Run stopped = beamrun_testing::Finish(started);
-    EXPECT_EQ(stopped.status, 1) << stopped.output;
-    EXPECT_NE(stopped.output.find("\nStopped by the user after the results were written whole; they are kept.\n" + list),
-              std::string::npos)
-        << stopped.output;
-    const std::map<std::string, std::string> now = Contents();
-    EXPECT_EQ(now.size(), earlier.size()) << stopped.output;
-    for (const std::string &name : names)
-        EXPECT_NE(now.at(name), earlier.at(name)) << name;
+    // Another process makes other result files while the commit is held at
+    // the removal of the kept ray file: the signal's list names only the
+    // files this run's commit wrote.
+    {
+        SCOPED_TRACE("other result files made beside the commit");
+        ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
+        platform::testing::RenameFaultSettings held = {names[0] + ".earlier-*"};
+        held.onUnlink = true;
+        held.gate = gate;
+        const beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+            {"--no-progress", "--threads=4", "--Nray=20000", "--Nmesh=20", project},
+            platform::testing::RenameFaultEnvironment({held}));
+        ASSERT_GT(started.pid, 0);
+        ASSERT_TRUE(waitFor([&] { return fs::exists(gate); })) << ReadText(started.log);
+        const std::string others[] = {"blue_white_ht.cgs", "blue_white_nst.cgs", "blue_white_circuit.txt"};
+        for (const std::string &other : others)
+            std::ofstream(File(other)) << "hi\n";
+        ::kill(started.pid, SIGTERM);
+        EXPECT_TRUE(taken(started.pid, SIGTERM));
+        fs::remove(gate);
+        const beamrun_testing::Run run = beamrun_testing::Finish(started);
+        for (const std::string &other : others)
+            fs::remove(File(other));
+        EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
+        EXPECT_TRUE(run.output.ends_with("Ended by SIGTERM after these results were written whole; they are kept.\n" +
+                                         list))
+            << run.output;
+    }
+    // A signal once the run's own list is out says nothing more (here at the
+    // removal of the results lock, the run's last step).
+    {
+        SCOPED_TRACE("SIGTERM after the list");
+        platform::testing::RenameFaultSettings fault = {".blue_white.results-lock", 0, SIGTERM};
+        fault.onUnlink = true;
+        const beamrun_testing::Run run = beamrun_testing::Finish(beamrun_testing::StartBeamrun(
+            {"--no-progress", "--threads=4", "--Nray=20000", "--Nmesh=20", project},
+            platform::testing::RenameFaultEnvironment({fault})));
+        fs::remove(File(".blue_white.results-lock"));
+        EXPECT_EQ(run.status, 128 + SIGTERM) << run.output;
+        const std::size_t first = run.output.find(list);
+        ASSERT_NE(first, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Results:", first + 1), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("written whole"), std::string::npos) << run.output;
+    }
+    // Held at the removal of the kept ray file while another process makes
+    // other result files: let go with no signal, or once beamrun has taken a
+    // Ctrl-C (no longer pending), which finds nothing left to stop. Either
+    // way the list names only the files this run's commit wrote.
+    const std::string others[] = {"blue_white_ht.cgs", "blue_white_nst.cgs", "blue_white_circuit.txt"};
+    for (const int signal : {0, SIGINT}) {
+        SCOPED_TRACE(signal == 0 ? "let go" : "Ctrl-C");
+        ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
+        const std::map<std::string, std::string> earlier = Contents();
+        platform::testing::RenameFaultSettings held = {names[0] + ".earlier-*"};
+        held.onUnlink = true;
+        held.gate = gate;
+        const beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+            {"--no-progress", "--threads=4", "--Nray=20000", "--Nmesh=20", project},
+            platform::testing::RenameFaultEnvironment({held}));
+        ASSERT_GT(started.pid, 0);
+        ASSERT_TRUE(waitFor([&] { return fs::exists(gate); })) << ReadText(started.log);
+        for (const std::string &other : others)
+            std::ofstream(File(other)) << "hi\n";
+        if (signal != 0) {
+            ::kill(started.pid, signal);
+            EXPECT_TRUE(taken(started.pid, signal));
+        }
+        fs::remove(gate);
+        const beamrun_testing::Run run = beamrun_testing::Finish(started);
+        for (const std::string &other : others) {
+            EXPECT_EQ(run.output.find(other), std::string::npos) << run.output;
+            fs::remove(File(other));
+        }
+        EXPECT_EQ(run.status, signal == 0 ? 0 : 1) << run.output;
+        const std::string said = signal == 0 ? "\n" + list + "Lamp figures:"
+                                             : "\nStopped by the user after the results were written whole; they "
+                                               "are kept.\n" + list;
+        EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        const std::map<std::string, std::string> now = Contents();
+        EXPECT_EQ(now.size(), earlier.size()) << run.output;
+        for (const std::string &name : names)
+            EXPECT_NE(now.at(name), earlier.at(name)) << name;
+    }
 }
 
 // A Ctrl-C between the heat loop and the last ray pass stops nothing at once:
@@ -460,24 +524,30 @@ TEST_F(CutResults, ASignalDuringTheCommitLeavesOneWholeSetAndSaysWhich) {
 // the stop came after its results were written.
 TEST_F(CutResults, AStopBetweenTheHeatLoopAndTheLastPassEndsThePass) {
     const std::string project = Copy(Example, "blue_white.kvr");
-    const beamrun_testing::Started started = beamrun_testing::StartBeamrun(
-        {"--no-progress", "--heat=3", "--StIter=3", "--threads=2", "--Nray1=20000", "--Nray2=2000000", "--Nmesh=20",
-         project});
-    ASSERT_GT(started.pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (ReadText(started.log).find("Steady-State Calculations Completed.") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ::kill(started.pid, SIGINT);
-    const beamrun_testing::Run run = beamrun_testing::Finish(started);
-    EXPECT_EQ(run.status, 1) << run.output;
-    const std::size_t last = run.output.find("Steady-State Calculations Completed.");
-    ASSERT_NE(last, std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Ray Tracing Stopped at ", last), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Ray Tracing Completed.", last), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("\nStopped by the user; the results so far are kept.\nResults:\n"), std::string::npos)
-        << run.output;
-    EXPECT_EQ(run.output.find("written whole"), std::string::npos) << run.output;
+    // Heat mode 5's steady loop is over before a poll sees it.
+    const std::vector<std::string> modes[] = {{"--heat=3", "--StIter=3", "--Nray1=20000"}, {"--heat=5"}};
+    for (const std::vector<std::string> &mode : modes) {
+        SCOPED_TRACE(mode.front());
+        std::vector<std::string> arguments = {"--no-progress", "--threads=2", "--Nray2=2000000", "--Nmesh=20", project};
+        arguments.insert(arguments.begin() + 1, mode.begin(), mode.end());
+        const beamrun_testing::Started started = beamrun_testing::StartBeamrun(arguments);
+        ASSERT_GT(started.pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (ReadText(started.log).find("Steady-State Calculations Completed.") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ::kill(started.pid, SIGINT);
+        const beamrun_testing::Run run = beamrun_testing::Finish(started);
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::size_t last = run.output.find("Steady-State Calculations Completed.");
+        ASSERT_NE(last, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Ray Tracing Stopped at ", last), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Ray Tracing Completed.", last), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("\nStopped by the user; the results so far are kept.\nResults:\n"), std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("  " + File("blue_white_ht.cgs") + "\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("written whole"), std::string::npos) << run.output;
+    }
 }
 
 // --circuit over the results of an earlier circuit run: a copy of the project

@@ -249,7 +249,8 @@ TEST_F(SolverRunOnExample, UnsavedEditsAreSavedThroughTheHubBeforeTheRun) {
 // A Stop while the run's results are committed (the removal of the kept
 // earlier ray file held until the Stop is pressed) finds nothing left to stop:
 // the page says the results were written whole and lists them, and they are
-// the new run's.
+// the new run's. Result files another process made meanwhile are not listed
+// as the run's.
 TEST_F(SolverRunOnExample, AStopWhileTheResultsAreCommittedSaysTheyAreWhole) {
     ASSERT_NO_FATAL_FAILURE(Open());
     solver.Apply("10000", "2");
@@ -270,7 +271,11 @@ TEST_F(SolverRunOnExample, AStopWhileTheResultsAreCommittedSaysTheyAreWhole) {
     ASSERT_EQ(::setenv("LUCIDRA_RENAME_FAULT", fault.c_str(), 1), 0);
     ClickButton(solver.page, "ButtonRun");
     const bool reached = QTest::qWaitFor([&] { return std::filesystem::exists(gate); }, RunTimeoutMs);
+    const std::string base = project.substr(0, project.size() - 4);
+    const std::string others[] = {base + "_ht.cgs", base + "_nst.cgs", base + "_circuit.txt"};
     if (reached) {
+        for (const std::string &other : others)
+            std::ofstream(other) << "hi\n";
         ClickButton(solver.page, "ButtonStop");
         std::filesystem::remove(gate);
     }
@@ -282,7 +287,14 @@ TEST_F(SolverRunOnExample, AStopWhileTheResultsAreCommittedSaysTheyAreWhole) {
     EXPECT_NE(solver.Log().find("\nStopped by the user after the results were written whole; they are kept."),
               std::string::npos)
         << solver.Log();
-    EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 3);
+    QStringList listed;
+    for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"})
+        listed << QString::fromStdString(base + suffix);
+    for (const std::string &other : others)
+        listed << QString::fromStdString(other + " (from an earlier run)");
+    EXPECT_EQ(Items(Find<QListWidget>(solver.page, "ResultFiles")), listed);
+    for (const std::string &other : others)
+        std::filesystem::remove(other);
     EXPECT_EQ(Find<QProgressBar>(solver.page, "ProgressBar")->value(), 100);
     ExpectResultFiles(project);
     EXPECT_NE(ReadFile(rays), earlierRays);
@@ -613,21 +625,31 @@ TEST_F(SolverRunOnExample, AStoppedHeatLoopIsNotSaidToHaveCompleted) {
 // results were written.
 TEST_F(SolverRunOnExample, AStopBetweenTheHeatLoopAndTheLastPassEndsThePass) {
     ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(
-        Settings(3, {{"Nray1", "20000"}, {"Nray2", "2000000"}, {"StIter", "3"}, {"threads", "2"}}));
-    ClickButton(solver.page, "ButtonRun");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return solver.Log().find("Steady-State Calculations Completed.") != std::string::npos; }, RunTimeoutMs))
-        << solver.Log();
-    ClickButton(solver.page, "ButtonStop");
-    ASSERT_TRUE(solver.WaitForRunEnd());
-    const std::string log = solver.Log();
-    const std::size_t loop = log.find("Steady-State Calculations Completed.");
-    EXPECT_NE(log.find("Ray Tracing Stopped at ", loop), std::string::npos) << log;
-    EXPECT_EQ(log.find("Ray Tracing Completed.", loop), std::string::npos) << log;
-    EXPECT_NE(log.find("\nStopped by the user; the results so far are kept."), std::string::npos) << log;
-    EXPECT_EQ(log.find("written whole"), std::string::npos) << log;
-    EXPECT_EQ(solver.Status(), "stopped: the results so far are kept") << log;
+    // Heat mode 5's steady loop is over before a poll sees it.
+    const struct {
+        int mode;
+        std::vector<std::pair<const char *, const char *>> values;
+    } cases[] = {{3, {{"Nray1", "20000"}, {"Nray2", "2000000"}, {"StIter", "3"}, {"threads", "2"}}},
+                 {5, {{"Nray2", "2000000"}, {"threads", "2"}}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE("heat mode " + std::to_string(c.mode));
+        ASSERT_NO_FATAL_FAILURE(Settings(c.mode, c.values));
+        // Run starts from an empty log.
+        ClickButton(solver.page, "ButtonRun");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return solver.Log().find("Steady-State Calculations Completed.") != std::string::npos; },
+            RunTimeoutMs))
+            << solver.Log();
+        ClickButton(solver.page, "ButtonStop");
+        ASSERT_TRUE(solver.WaitForRunEnd());
+        const std::string log = solver.Log();
+        const std::size_t loop = log.find("Steady-State Calculations Completed.");
+        EXPECT_NE(log.find("Ray Tracing Stopped at ", loop), std::string::npos) << log;
+        EXPECT_EQ(log.find("Ray Tracing Completed.", loop), std::string::npos) << log;
+        EXPECT_NE(log.find("\nStopped by the user; the results so far are kept.", loop), std::string::npos) << log;
+        EXPECT_EQ(log.find("written whole"), std::string::npos) << log;
+        EXPECT_EQ(solver.Status(), "stopped: the results so far are kept") << log;
+    }
     EXPECT_TRUE(messages.boxes.empty());
     dialogs.answer = MrNo;
     EXPECT_TRUE(window.close());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SafeFile.h"
+#include "platform/SafeFileSet.h"
 
 #include <string>
 
@@ -8,13 +8,14 @@
 // the file it is given and replaces them with its results, so it works on a
 // copy of the project in a temporary beside the results file; the results
 // replace the earlier file only after a run that succeeded. Until then, and
-// after any failure, the earlier results file stays as it was.
+// after any failure, the earlier results file stays as it was. It is committed
+// as a set of one, so the run knows it as its own (platform::SettledFile).
 class TCircuitFile {
   public:
     // Copies the project beside results. "" or why not, as an error line.
     std::string Prepare(const std::string &project, const std::string &results);
     // The file to hand to CircuitSolver.
-    const std::string &WorkPath() const { return file.TemporaryPath(); }
+    std::string WorkPath() const { return file ? file->TemporaryPath() : std::string(); }
     // The end of the run, given CircuitSolver's answer: after a success the
     // results replace the earlier file, unless its name now leads to the
     // project (a link made while the run went), as a set's commit refuses.
@@ -23,6 +24,7 @@ class TCircuitFile {
     std::string Finish(const std::string &answer);
 
   private:
-    platform::SafeFile file;
+    platform::SafeFileSet set;
+    platform::SafeFile *file = nullptr;  // of set, until Finish empties it
     std::string project;
 };

@@ -27,6 +27,9 @@ class TStopRequest {
     // A poll saw the stage, and whether a loop was stopped by now. True when
     // the stop-loop flag is to be set again.
     bool Hold(int stage, bool loopEnded);
+    // A loop ran that no poll saw in its stage (a short heat loop, known by
+    // its completion line): a first request from now keeps results.
+    void LoopRan() { loopSeen = true; }
     // A request at the stage: the SetFlag type to set (2 or 0), or -1 when
     // nothing more can be asked.
     int Press(int stage);

@@ -851,7 +851,10 @@ TEST(RegionCusps, AreRefusedExactlyWhenTheGeneratorRefusesThem) {
 // places: at every number of intervals the edges carry (the smallest arc's,
 // the others' by length), Check refuses the horns exactly when the grid does,
 // and then says to split further or to give fewer intervals.
-TEST(RegionCusps, CheckAgreesWithTheGeneratorAtTheIntervalsTheEdgesCarry) {
+// One placing a test of its own: each meshes about a hundred drawings.
+class CrescentPlacing : public testing::TestWithParam<int> {};
+
+TEST_P(CrescentPlacing, CheckAgreesWithTheGeneratorAtTheIntervalsTheEdgesCarry) {
     const std::vector<Item> crescent = {
         L(2.4, 0.3, 4, 0.3), L(4, 0.3, 4, 1.7), L(4, 1.7, 2.4, 1.7), L(2.4, 1.7, 2.4, 0.3),
         A(3.8, 1, 3.2 + 0.6 * 0.8660254037844386, 1.3, 3.5, 1.5196152422706632),
@@ -872,7 +875,8 @@ TEST(RegionCusps, CheckAgreesWithTheGeneratorAtTheIntervalsTheEdgesCarry) {
         std::vector<Item> items;
     } placings[] = {{"as drawn", crescent}, {"mirrored", mirrored}, {"turned 37 degrees", Placed(crescent, 37, 1, 0)},
                     {"split as typed", typed}};
-    for (const auto &placing : placings) {
+    {
+        const auto &placing = placings[GetParam()];
         // Every count as drawn; about the counts the grid was seen to refuse otherwise.
         std::vector<int> counts{2, 5, 20, 25, 27, 28, 30, 35, 40};
         if (placing.name == std::string("as drawn"))
@@ -897,13 +901,19 @@ TEST(RegionCusps, CheckAgreesWithTheGeneratorAtTheIntervalsTheEdgesCarry) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(RegionCusps, CrescentPlacing, testing::Range(0, 4));
+
 // A ball in a ball touching inside at T, each circle split at a point of its
 // own (two arcs each, the second point opposite), 0.1 to 10 zeros from T on
 // either side, the two points apart or within the zero of each other: typed,
 // and moved there by a hand edit of the saved file's coordinates, which keeps
 // two points however near they lie. Check's cures are followed while they
 // give steps: Check passes only drawings whose every block meshes.
-TEST(RegionCusps, ABallInABallSplitAtAPointOfEachCircleMeshesWhereverCheckPassesIt) {
+// One place of the outer split a test of its own (zeros from T, signed): each
+// follows the cures of a dozen drawings and meshes them.
+class OuterSplit : public testing::TestWithParam<double> {};
+
+TEST_P(OuterSplit, ABallInABallSplitAtAPointOfEachCircleMeshesWhereverCheckPassesIt) {
     const double pi = 3.14159265358979323846, zero = region_drawings::GeomZero;
     struct Ball {
         double cx, cy, r;
@@ -923,10 +933,8 @@ TEST(RegionCusps, ABallInABallSplitAtAPointOfEachCircleMeshesWhereverCheckPasses
     // The inner ball as entered before the hand edit: split well away from T.
     const double entered = 0.3 * pi / 4;
     int passed = 0, refused = 0;
-    const double distances[] = {0, 0.1, 0.26, 0.79, 1.5, 10};
-    for (const double d1 : distances)
-        for (const double side1 : {1.0, -1.0}) {
-            if (d1 == 0 && side1 < 0) continue;
+    {
+        const double d1 = std::fabs(GetParam()), side1 = GetParam() < 0 ? -1.0 : 1.0;
             // The inner point beside the outer one, opposite it, on T, or further on.
             // With the outer point on T, the inner one beside it within the zero too.
             std::vector<double> inners = {side1 * d1, -side1 * d1, 0.0, side1 * (d1 + 0.5)};
@@ -969,6 +977,9 @@ TEST(RegionCusps, ABallInABallSplitAtAPointOfEachCircleMeshesWhereverCheckPasses
         }
     std::printf("ball in a ball split apart: %d passed Check after their cures, %d refused\n", passed, refused);
 }
+
+INSTANTIATE_TEST_SUITE_P(RegionCusps, OuterSplit,
+                         testing::Values(0.0, 0.1, -0.1, 0.26, -0.26, 0.79, -0.79, 1.5, -1.5, 10.0, -10.0));
 
 // A ball in a ball with the inner one's centre moved inward by less than the
 // zero, turned by odd angles and moved 2 000 to 12 000 mm out along odd

@@ -221,7 +221,7 @@ QString UnheldMediaMessage(const DwgComplete &document, const std::vector<std::u
         const std::u16string medium = named(param.ParText, "Conv").toStdU16String();
         for (int k = 1; k <= document.LineCount; ++k)
             if (document.Lines[std::size_t(k)].BoundKey == param.ParKey)
-                if (const std::u16string refusal = platform::UnheldMediumRefusal(medium, {true, k, {}}, media);
+                if (const std::u16string refusal = platform::UnheldMediumRefusal(medium, {true, document.Lines[std::size_t(k)].Id, {}}, media);
                     !refusal.empty())
                     return QString::fromStdU16String(refusal);
     }

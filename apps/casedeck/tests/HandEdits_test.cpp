@@ -2338,6 +2338,35 @@ TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheB
     EXPECT_TRUE(window.close());
 }
 
+// A conversion layer on the heterostructure made of a medium the project does
+// not hold: Check names the layer's bound by its ID, in the run's words.
+TEST_F(HandEditedProject, ALayerOfAnUnheldMediumIsRefusedByCheckAsBeamrunRefusesIt) {
+    window.show();
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &text));
+    int layers = 0;
+    const std::string active = "OPTIC=Active;";
+    for (std::size_t at = text.find(active); at != std::string::npos; at = text.find(active, at + 1), ++layers)
+        text.replace(at, active.size(), "OPTIC=Active;CM=Y;Conv=Cold white;REFIND=1.41;ABSCF=0.02;CD=2;");
+    ASSERT_EQ(layers, 2);
+    const std::string file = Write("layer.kvr", text);
+    std::string boxes;
+    ASSERT_TRUE(Open(file, &boxes));
+    EXPECT_EQ(boxes, "");
+    messages.boxes.clear();
+    dialogs.boxes.clear();
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
+    const std::string refusal =
+        "Invalid conversion medium Cold white in layer on heterostructure. Section %BOUNDSPARAMETERS: the conversion "
+        "layer on the heterostructure (bound ID=19) is made of the conversion medium \"Cold white\", which section "
+        "%Conversion does not hold (it holds \"Warm white\"). Choose a held medium for the layer with Bounds Param on "
+        "the Blocks And Bounds tab of the lamp's Blocks page, or add \"Cold white\" on the Conversion page.";
+    EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), refusal + "\n");
+    ExpectRunRefuses(file, {"\nError: " + refusal + "\n"});
+    EXPECT_TRUE(window.close());
+}
+
 // In circuit drive, a die linked to what is no LED of the circuit is refused
 // by Check in the run's words, naming the section, the line, the element and
 // what to do; the save keeps the link as written, and beamrun refuses the

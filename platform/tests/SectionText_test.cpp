@@ -79,6 +79,9 @@ TEST(SectionText, MaterialRecordsAgreeWithTheirCountAndEnd) {
         {"%Materials\n1 3\nNAME=A;\nNAME=B;\n%END\n", "line 2: the count is 3, but 2 materials follow.", 0},
         {"%Materials\n1 1\nCOND=1;NAME=A;\n%END\n", "line 3: material 1 does not begin with NAME=.", 0},
         {"%Materials\n1 x\n%END\n", "line 2: invalid version and count line \"1 x\".", 0},
+        {"%Materials\n1 3\nNAME=A;\nNAME=B;\nNAME= A ;COND=2;\n%END\n", "line 5: a second material named A.", 0},
+        // Names are matched exactly, as blocks name theirs.
+        {"%Materials\n1 2\nNAME=A;\nNAME=a;\n%END\n", "", 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

@@ -93,6 +93,31 @@ bool HeldMaterialNames(std::string_view text, std::vector<std::string> *names) {
     return true;
 }
 
+bool HeldLedTypeNames(std::string_view text, std::vector<std::string> *names) {
+    const SectionBody body = FindSectionBody(text, "%LED");
+    if (!body.found || !body.ended) return false;
+    names->clear();
+    int version = 0;
+    // From version 4 a type opens with "#LED" and may hold a later writer's
+    // lines: only the first "Name=" after each "#LED" is a type's.
+    bool awaitingName = false;
+    for (std::size_t at = 0; at < body.body.size();) {
+        const TextLine line = LineAt(body.body, at);
+        at = line.next;
+        const std::string_view trimmed = Trimmed8(line.text);
+        if (version == 0) {
+            if (trimmed.substr(0, 8) == "Version=")
+                ParseInt32(Trimmed8(trimmed.substr(8, trimmed.find(';') - 8)), version);
+            continue;
+        }
+        if (trimmed == "#LED") awaitingName = true;
+        if (trimmed.substr(0, 5) != "Name=" || (version >= 4 && !awaitingName)) continue;
+        awaitingName = false;
+        names->emplace_back(Trimmed8(trimmed.substr(5, trimmed.find(';') - 5)));
+    }
+    return version > 0;
+}
+
 std::string UnheldMaterialRefusal(std::string_view material, std::string_view name, int blockId,
                                   std::string_view section, int line, const std::vector<std::string> &materials,
                                   bool die) {

@@ -49,6 +49,11 @@ std::string MaterialDisagreement(int blockId, std::string_view what, int whatLin
 // (its reader names that).
 bool HeldMaterialNames(std::string_view text, std::vector<std::string> *names);
 
+// The names of the LED types the project text's "%LED" holds, in their order;
+// false when the section is missing, has no "%END" or no version line (its
+// reader names that).
+bool HeldLedTypeNames(std::string_view text, std::vector<std::string> *names);
+
 // The one rule and wording for a block whose material names none of the
 // project's materials (`materials`: the names "%Materials" holds for a lamp
 // block, the LED types of "%LED" for a die of the dice drawing), for the

@@ -21,6 +21,16 @@ bool IsAnySection(std::string_view name) {
     return holds(ProjectSectionNames()) || holds(SolverSectionNames());
 }
 
+// A material record's name without the blanks a hand edit may put around it.
+std::string_view MaterialRecordName(std::string_view record) {
+    std::string_view name = record.substr(0, record.find(';')).substr(5);
+    while (!name.empty() && IsBlank(name.front()))
+        name.remove_prefix(1);
+    while (!name.empty() && IsBlank(name.back()))
+        name.remove_suffix(1);
+    return name;
+}
+
 }  // namespace
 
 std::string_view SectionLineName(std::string_view line) {
@@ -213,6 +223,14 @@ bool ReadMaterialRecords(std::string_view text, const SectionBody &body, int *ve
             records->clear();
             return false;
         }
+        // Blocks name their material, so two of one name leave a block's material undecided.
+        const std::string_view name = MaterialRecordName(record);
+        for (const std::string &earlier : *records)
+            if (MaterialRecordName(earlier) == name) {
+                *error = where + "a second material named " + std::string(name) + ".";
+                records->clear();
+                return false;
+            }
         records->push_back(std::move(record));
     }
     if (countLine == 0) {

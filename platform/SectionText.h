@@ -85,7 +85,8 @@ std::string RepeatedSection(std::string_view text);
 // line up to "%END", in the form TidyKeyedRecord gives. Blank lines are
 // nothing. False with *error ("line N: ...", lines of the file) when the body
 // has no "%END", a record does not begin with "NAME=", or the count and the
-// records disagree, with no records.
+// records disagree, or a second record takes a name an earlier one has, with
+// no records.
 bool ReadMaterialRecords(std::string_view text, const SectionBody &body, int *version,
                          std::vector<std::string> *records, std::string *error);
 

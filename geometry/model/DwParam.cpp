@@ -266,11 +266,10 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
     RememberBlockRecords(text, section);
     // A material the project does not hold is kept as written, and said now in
     // the words Check and the run use.
-    // The dice's LED types are the drawing's own list, as the LED page keeps it.
+    // The dice's LED types are those of "%LED", as Check and the run take them.
     std::vector<std::string> held;
-    if (section != "%Geometry")
-        for (int m = 1; m <= MaterialCount; ++m) held.push_back(Materials[m].SolverName.toStdString());
-    if (section == "%Geometry" ? platform::HeldMaterialNames(text, &held) : !held.empty())
+    if (section == "%Geometry" ? platform::HeldMaterialNames(text, &held)
+                               : platform::HeldLedTypeNames(text, &held) && !held.empty())
         for (int b = 1; b <= ContourCount; ++b)
             if (const QString refusal = UnheldMaterialOf(b, held, section); !refusal.isEmpty())
                 warnings->push_back(refusal.toStdString());

@@ -1,8 +1,10 @@
+#include "platform/BlockMaterial.h"
 #include "platform/SectionText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using platform::FindSectionBody;
 using platform::SectionStretch;
@@ -79,6 +81,9 @@ TEST(SectionText, MaterialRecordsAgreeWithTheirCountAndEnd) {
         {"%Materials\n1 3\nNAME=A;\nNAME=B;\n%END\n", "line 2: the count is 3, but 2 materials follow.", 0},
         {"%Materials\n1 1\nCOND=1;NAME=A;\n%END\n", "line 3: material 1 does not begin with NAME=.", 0},
         {"%Materials\n1 x\n%END\n", "line 2: invalid version and count line \"1 x\".", 0},
+        {"%Materials\n1 3\nNAME=A;\nNAME=B;\nNAME= A ;COND=2;\n%END\n", "line 5: a second material named A.", 0},
+        // Names are matched exactly, as blocks name theirs.
+        {"%Materials\n1 2\nNAME=A;\nNAME=a;\n%END\n", "", 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -90,5 +95,30 @@ TEST(SectionText, MaterialRecordsAgreeWithTheirCountAndEnd) {
         EXPECT_EQ(platform::ReadMaterialRecords(text, body, &version, &records, &error), *c.error == '\0');
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(static_cast<int>(records.size()), c.nRecords);
+    }
+}
+
+TEST(SectionText, LedTypeNamesAreThoseOfTheTypesOnly) {
+    const struct {
+        const char *text;
+        bool read;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"%LED\nVersion=3;\nN=2;\nName=Blue;\nPtDesc=0;WlMax=450;\n#Ivpc\nN=0;IsOk=N;\n"
+         "Name= Spare ;\nPtDesc=0;WlMax=460;\n#Ivpc\nN=0;IsOk=N;\n%END\n",
+         true, {"Blue", "Spare"}},
+        // A later writer's part may hold a line of its own named so.
+        {"%LED\r\nVersion=4;\r\nN=1;\r\n#LED\r\nName=Blue;\r\nPtDesc=0;\r\n#Ivpc\r\nN=0;IsOk=N;\r\n"
+         "#Later\r\nName=NoType;\r\n#END\r\n%END\r\n",
+         true, {"Blue"}},
+        {"%LED\nVersion=4;\nN=0;\n%END\n", true, {}},
+        {"%LED\nVersion=4;\nN=1;\n#LED\nName=Blue;\n", false, {}},
+        {"%Materials\n1 0\n%END\n", false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> names;
+        EXPECT_EQ(platform::HeldLedTypeNames(c.text, &names), c.read);
+        if (c.read) EXPECT_EQ(names, c.names);
     }
 }

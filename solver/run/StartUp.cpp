@@ -415,7 +415,7 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         std::vector<std::string> records;
         std::string cause;
         if (!platform::ReadMaterialRecords(in.Text(), materials, &version, &records, &cause))
-            return u"Error: Invalid project file. Section %Materials, " + platform::Utf8ToUtf16(cause);
+            return u"Error: Section %Materials cannot be read: " + platform::Utf8ToUtf16(cause);
         for (const std::string &record : records)
             lampGrid.materials.Add(platform::Utf8ToUtf16(record));
     }

@@ -1267,6 +1267,37 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
             ExpectRunRefuses(edited, {"Error: " + c.refusal});
     }
 
+    // A die of a second LED type added to "%LED" by hand: the open judges the
+    // die against "%LED", as Check and the run do, not the dice drawing's list.
+    {
+        std::string text = example;
+        const std::size_t types = text.find("%LED\nVersion=4;\nN=1;\n");
+        ASSERT_NE(types, std::string::npos);
+        text.replace(types, 20, "%LED\nVersion=4;\nN=2;\n");
+        const std::size_t from = text.find("#LED\nName=RoyalBlue;\n", types), to = text.find("%END", types);
+        ASSERT_LT(from, to);
+        std::string spare = text.substr(from, to - from);
+        spare.replace(spare.find("Name=RoyalBlue;"), 15, "Name=SpareLed;");
+        spare.replace(spare.find("WlMax=450;"), 10, "WlMax=460;");
+        text.insert(to, spare);
+        const std::size_t diceAt = text.find("%ActiveGeometry");
+        text.replace(text.find("$M=RoyalBlue;", diceAt), 13, "$M=SpareLed;");
+        text.replace(text.find("#WHAT RoyalBlue", diceAt), 15, "#WHAT SpareLed");
+        text.replace(text.find("ID=1;Led=RoyalBlue;"), 19, "ID=1;Led=SpareLed;");
+        const std::string edited = Write("spare led.kvr", text);
+        ASSERT_TRUE(Open(edited, &boxes));
+        EXPECT_EQ(boxes, "");
+        ASSERT_NE(ShowPage(window, 2, "FormGeomMain"), nullptr);
+        EXPECT_EQ(check(), "");
+        ASSERT_TRUE(window.SaveProject());
+        const std::string saved = ReadFile(edited);
+        EXPECT_NE(saved.find("'$M=SpareLed;$N=Die 1;", saved.find("%ActiveGeometry")), std::string::npos);
+        EXPECT_NE(saved.find("ID=1;Led=SpareLed;"), std::string::npos);
+        const beamrun_testing::Run run = Beamrun(edited);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(SummaryOf(run.output), "") << run.output;
+    }
+
     // The LED type renamed on the LED page and given to the die on the dice
     // drawing's Blocks page: the circuit's link keeps the old name until the
     // Circuit page takes the die's, and Check refuses what the run would.

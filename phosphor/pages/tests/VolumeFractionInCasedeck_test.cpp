@@ -7,6 +7,7 @@
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "phosphor/pages/tests/PhosphorPageDriving.h"
+#include "platform/SectionText.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -547,4 +548,26 @@ TEST_F(VolumeFraction, AFaultOfAMaterialOrAnLedTypeNoneUsesIsAWarning) {
                                                                                         << run.output;
         }
     }
+
+    // A spare of a used material's name is no spare: which of the two a block
+    // takes is undecided, so the open and the run refuse it alike, as a second LED type.
+    std::string text = withSpares("1.5", "460");
+    const std::size_t spare = text.find("NAME=Spare;");
+    text.replace(spare, 11, "NAME=Silicone;");
+    const std::size_t first = text.find("RERFINDEX=1.41;");
+    ASSERT_LT(first, spare);
+    text.replace(first, 15, "RERFINDEX=#Gone;");
+    beamrun_testing::WriteText(file, text);
+    const std::string second = "Section %Materials cannot be read: line " +
+                               std::to_string(platform::LineNumberAt(text, text.find("NAME=Silicone;", first))) +
+                               ": a second material named Silicone.";
+    messages.boxes.clear();
+    messages.answer = DlgResultNo;
+    EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(file)));
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_NE(messages.boxes[0].find(second), std::string::npos) << messages.boxes[0];
+    const beamrun_testing::Run run = Run(file);
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("The run failed: " + second), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("No block uses the material"), std::string::npos) << run.output;
 }

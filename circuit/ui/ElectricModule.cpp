@@ -215,12 +215,7 @@ bool ElectricModule::NothingToLose() const {
 bool ElectricModule::OnShowPage() {
     RefreshLedTypes();
     const int shownCount = dw.changeCount;
-    const std::u16string linking = LedLinkingText(linc);
     dieListFresh = RebuildDieList(dw, linc, Dice(), libs.comm, libs.dialog, diceFile);
-    // Dice taken from the dice geometry (a new die, a new name) change what the
-    // save writes: the project is changed.
-    if (dw.changeCount != shownCount && LedLinkingText(linc) != linking)
-        IncChanges();
     if (form && dw.changeCount != shownCount)
         form->FillDieList(linc.FindBlock(dieToChoose, 0, true));
     dieToChoose = 0;

@@ -114,8 +114,12 @@ std::u16string OLedLinc::DriveRefusal(const ONet &net, int noSupplyLine) const {
         for (int node : {net.Contact(i).first, net.Contact(i).second})
             if (node >= 1 && node <= net.NNodes())
                 ++ends[static_cast<std::size_t>(node)];
-    const auto joined = [&](int node) {
-        return node >= 1 && node <= net.NNodes() && ends[static_cast<std::size_t>(node)] > 1;
+    const auto freeEnds = [&](const OContact &c) {
+        std::vector<int> free;
+        for (int node : {c.first, c.second})
+            if (node >= 1 && node <= net.NNodes() && ends[static_cast<std::size_t>(node)] <= 1)
+                free.push_back(node);
+        return free;
     };
     std::vector<SupplySource> sources;
     for (int i = 1; i <= net.NContacts(); ++i) {
@@ -124,7 +128,7 @@ std::u16string OLedLinc::DriveRefusal(const ONet &net, int noSupplyLine) const {
             continue;
         // A voltage that is no number reads as 0 V.
         sources.push_back({c.id, c.kind, c.waveform, c.direction, WTextToDouble(c.Text(ContactText::A)),
-                           (joined(c.first) ? 1 : 0) + (joined(c.second) ? 1 : 0), IsBlank(c.Text(ContactText::A))});
+                           freeEnds(c), IsBlank(c.Text(ContactText::A))});
     }
     return SupplyRefusal(sources, noSupplyLine);
 }

@@ -257,15 +257,48 @@ std::u16string SupplyRefusal(const std::vector<SupplySource> &sources, int noSup
     for (const SupplySource &source : sources)
         if (source.kind == 6 && source.voltageBlank)
             return u"";
-    std::vector<int> ids;
+    std::vector<int> dead;
+    std::vector<const SupplySource *> free, freeLive;
     for (const SupplySource &source : sources) {
-        if (source.endsJoined < 2)
+        if (noSupplyLine > 0 && source.kind == 6)
             continue;
-        if (SourcePeakVoltage(source) > 0)
+        const bool live = SourcePeakVoltage(source) > 0;
+        if (source.freeEnds.empty() && live)
             return u"";
-        ids.push_back(source.id);
+        if (source.freeEnds.empty())
+            dead.push_back(source.id);
+        else
+            (live ? freeLive : free).push_back(&source);
     }
-    return DeadSupplyText(ids) + (noSupplyLine > 0 ? u" " + circuit_text::NoSupplyText(noSupplyLine) + u"." : u"");
+    if (freeLive.empty() && dead.empty())
+        freeLive = free;
+    std::u16string text;
+    if (!freeLive.empty()) {
+        const std::string tail = ": no current reaches the LED dice, so the lamp gives no light and no heat and "
+                                 "there is nothing to run. Join ";
+        const auto ends = [](const SupplySource &source) {
+            std::string at = source.freeEnds.size() == 1 ? "node " : "nodes ";
+            for (std::size_t i = 0; i < source.freeEnds.size(); ++i)
+                at += (i == 0 ? "" : " and ") + std::to_string(source.freeEnds[i]);
+            return at;
+        };
+        if (freeLive.size() == 1) {
+            const SupplySource &source = *freeLive.front();
+            const bool one = source.freeEnds.size() == 1;
+            text = ToU16("The voltage source of the driving circuit (ID=" + std::to_string(source.id) + ") has " +
+                         (one ? "a free end at " : "free ends at ") + ends(source) + tail +
+                         (one ? "its free end" : "its free ends") + " to the circuit on the Circuit page.");
+        } else {
+            std::string list;
+            for (const SupplySource *source : freeLive)
+                list += (list.empty() ? "ID=" : ", ID=") + std::to_string(source->id) + " at " + ends(*source);
+            text = ToU16("The voltage sources of the driving circuit have free ends (" + list + ")" + tail +
+                         "a source's free ends to the circuit on the Circuit page.");
+        }
+    } else {
+        text = DeadSupplyText(dead);
+    }
+    return text + (noSupplyLine > 0 ? u" " + circuit_text::NoSupplyText(noSupplyLine) + u"." : u"");
 }
 
 std::u16string DeadSupplyText(const std::vector<int> &sourceIds) {

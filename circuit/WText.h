@@ -51,14 +51,15 @@ std::u16string FormatCircuitNumber(double x);
 
 // A voltage source of the driving circuit as the editor's check and the run
 // both weigh it: kind 5 (with resistance) or 6 (ideal), its waveform, its
-// direction (state), A in V, and how many of its two nodes another element touches.
+// direction (state), A in V, and its nodes (their numbers in the file) no other
+// element touches.
 struct SupplySource {
     int id = 0;
     int kind = 6;
     int waveform = 1;
     int direction = 1;
     double amplitude = 0;
-    int endsJoined = 2;
+    std::vector<int> freeEnds;
     bool voltageBlank = false;  // A not given
 };
 
@@ -67,12 +68,14 @@ struct SupplySource {
 // waveform 1 to 3 and stands at A times its direction with any other.
 double SourcePeakVoltage(const SupplySource &source);
 
-// "" when a source can drive the dice, else DeadSupplyText of the sources that
-// could: one with a free end drives nothing and is left out. An ideal source
-// without its voltage is the element check's to refuse: "". A circuit section
-// read without its supply (noSupplyLine > 0, the section's line) is judged by
-// the sources it holds, and a refusal then names the missing supply too: the
-// supply the editor adds at the open is joined to nothing.
+// "" when a source can drive the dice, else why none can: a source with a free
+// end drives nothing and is named with its free ends when it has a voltage (or
+// no source is joined), else DeadSupplyText of the joined sources. An ideal
+// source without its voltage is the element check's to refuse: "". A circuit
+// section read without its supply (noSupplyLine > 0, the section's line) is
+// judged by the sources it holds, and a refusal then names the missing supply
+// too: the supply the editor adds at the open (kind 6) is left out, as the run
+// never sees it.
 std::u16string SupplyRefusal(const std::vector<SupplySource> &sources, int noSupplyLine = 0);
 
 // Why no run can make light when every voltage source of the driving circuit

@@ -497,8 +497,12 @@ std::u16string CircuitSupplyRefusal(const TCircuit &circuit) {
         for (int node : {circuit.Element(e).node1, circuit.Element(e).node2})
             if (node >= 1 && node <= circuit.NNodes())
                 ++ends[static_cast<std::size_t>(node)];
-    const auto joined = [&](int node) {
-        return node >= 1 && node <= circuit.NNodes() && ends[static_cast<std::size_t>(node)] > 1;
+    const auto freeEnds = [&](const TCircuitElement &element) {
+        std::vector<int> free;
+        for (int node : {element.node1, element.node2})
+            if (node >= 1 && node <= circuit.NNodes() && ends[static_cast<std::size_t>(node)] <= 1)
+                free.push_back(node);
+        return free;
     };
     std::vector<SupplySource> sources;
     for (int e = 1; e <= circuit.NElements(); ++e) {
@@ -506,9 +510,16 @@ std::u16string CircuitSupplyRefusal(const TCircuit &circuit) {
         if (element.type != ElementSource && element.type != ElementIdealSource)
             continue;
         sources.push_back({element.id, element.type, element.waveform, element.state, TextToDouble(element.a),
-                           (joined(element.node1) ? 1 : 0) + (joined(element.node2) ? 1 : 0),
-                           IsBlankText(element.a)});
+                           freeEnds(element), IsBlankText(element.a)});
     }
     const std::u16string refusal = SupplyRefusal(sources, circuit.noSupplyLine);
     return refusal.empty() ? refusal : u"Error: " + refusal;
+}
+
+std::u16string NoSupplyWarning(const TCircuit &circuit, bool circuitDrives) {
+    if (circuit.noSupplyLine <= 0)
+        return u"";
+    return u"Warning: " + circuit_text::NoSupplyText(circuit.noSupplyLine) +
+           (circuitDrives ? u"; its own voltage sources drive the dice."
+                          : u"; the dice take their currents set by hand, so this run does not use the circuit.");
 }

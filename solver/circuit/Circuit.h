@@ -175,3 +175,8 @@ std::u16string CheckCircuit(TCircuit &circuit);
 // can, "Error: " first: every source at 0 V or with a free end, or none at
 // all; a circuit read without its supply is judged by the sources it holds.
 std::u16string CircuitSupplyRefusal(const TCircuit &circuit);
+
+// "" unless the circuit was read without its supply, else the warning said
+// beside a run's figures: driving the dice (circuitDrives), its own sources do
+// it; with the currents set by hand the run does not use the circuit.
+std::u16string NoSupplyWarning(const TCircuit &circuit, bool circuitDrives);

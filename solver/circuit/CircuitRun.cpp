@@ -725,6 +725,10 @@ bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
     }
     if (!dark.empty())
         line(DarkDiceLine(dark));
+    // A circuit read without its supply ran on its own sources: said beside
+    // the figures, as the lamp runs say it.
+    if (const std::u16string warning = NoSupplyWarning(circuit, true); !warning.empty())
+        line(warning);
     if (fullPower > 1e-16) {
         line(u" ");
         line(FormatPattern(u"Eficiency: %ls %%", {FormatCompactText(100 * lightPower / fullPower, 4)}));

@@ -604,12 +604,9 @@ std::u16string TSolver::CheckHeterostructures() {
     // A circuit without its supply may still be driven by a source of its own:
     // the first solve judges it; one that none can drive is refused later with
     // its cause. With the currents set by hand it is not used.
-    if (circuit.noSupplyLine > 0 && !circuitMode)
-        SendMessageText(u"Warning: " + circuit_text::NoSupplyText(circuit.noSupplyLine) +
-                        u"; the dice take their currents set by hand, so this run does not use the circuit.");
-    else if (circuit.noSupplyLine > 0 && CircuitSupplyRefusal(circuit).empty())
-        SendMessageText(u"Warning: " + circuit_text::NoSupplyText(circuit.noSupplyLine) +
-                        u"; its own voltage sources drive the dice.");
+    if (const std::u16string warning = NoSupplyWarning(circuit, circuitMode);
+        !warning.empty() && (!circuitMode || CircuitSupplyRefusal(circuit).empty()))
+        SendMessageText(warning);
     // In circuit drive the links are weighed first, as the circuit editor's
     // Check weighs them, then the circuit's LEDs against the dice.
     if (circuitMode) {

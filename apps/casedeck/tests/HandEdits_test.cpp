@@ -2139,27 +2139,53 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
     const std::string noElementRecords = nodes.substr(1) + "0\n" + ground;
     const std::string supplyRecord = "1 1 2  6 1 1 0 1 c=\nA=5 W=50 F= R=2";
     // The supply's record made a source: its resistance (c) and voltage (A).
-    const auto source = [&](const std::string &c, const std::string &a) {
+    const auto source = [&](const std::string &c, const std::string &a, const std::string &from) {
         const std::string record = "1 1 2  5 1 1 0 1 c=" + c + "\nA=" + a + " W=50 F= R=2";
-        return std::pair{EditedAfter(driven, "\n%Electric", supplyRecord, record), record};
+        return std::pair{EditedAfter(from, "\n%Electric", supplyRecord, record), record};
     };
-    const auto [source5, source5Record] = source("", "5");
-    const auto [source0, source0Record] = source("", "0");
-    const auto [sourceOhm5, sourceOhm5Record] = source("1", "5");
-    const auto [sourceOhm0, sourceOhm0Record] = source("1", "0");
+    const auto [source5, source5Record] = source("", "5", driven);
+    const auto [source0, source0Record] = source("", "0", driven);
+    const auto [sourceOhm5, sourceOhm5Record] = source("1", "5", driven);
+    const auto [sourceOhm0, sourceOhm0Record] = source("1", "0", driven);
+    const auto [handOhm5, handOhm5Record] = source("1", "5", example);
+    // The source's first end on a fourth node that nothing else touches.
+    const std::string freeEnd = circuit(true, supplyRecord, "1 4 2  5 1 1 0 1 c=1\nA=5 W=50 F= R=2");
+    // The supply the open added, as the saved file holds it, joined to nothing:
+    // its id and both its nodes.
+    const auto addedSupply = [](const std::string &text) {
+        const std::size_t at = text.find(" 6 1 2 1 1 c=\nA=220 W=50 F= R=2\n");
+        EXPECT_NE(at, std::string::npos);
+        std::istringstream record(text.substr(at == std::string::npos ? 0 : text.rfind('\n', at) + 1));
+        int id = 0, first = 0, second = 0;
+        record >> id >> first >> second;
+        return "ID=" + std::to_string(id) + " at nodes " + std::to_string(first) + " and " + std::to_string(second);
+    };
     // Why the run refuses the text, as both programs word it; the file read
-    // without its supply also names that.
+    // without its supply also names that; the file saved holds the supply
+    // added, which the open said is joined to nothing.
     const auto words = [&](const std::string &cause, const std::string &text, bool withoutSupply) {
         const std::string nothing = ": no current reaches the LED dice, so the lamp gives no light and no heat and "
-                                    "there is nothing to run. Give ";
+                                    "there is nothing to run. ";
         const std::string note = withoutSupply ? " Section %Electric, line " + lineOf(text, "%Electric") +
                                                      ": the circuit has no supply (an element of kind 6)."
                                                : "";
+        if (!withoutSupply && (cause == "no source" || cause == "0 V")) {
+            const std::string supply = addedSupply(text);
+            return "The voltage source of the driving circuit (" + supply.substr(0, supply.find(' ')) +
+                   ") has free ends at " + supply.substr(supply.find("nodes")) + nothing +
+                   "Join its free ends to the circuit on the Circuit page.";
+        }
+        if (cause == "free end" && !withoutSupply)
+            return "The voltage sources of the driving circuit have free ends (ID=1 at node 4, " + addedSupply(text) +
+                   ")" + nothing + "Join a source's free ends to the circuit on the Circuit page.";
+        if (cause == "free end")
+            return "The voltage source of the driving circuit (ID=1) has a free end at node 4" + nothing +
+                   "Join its free end to the circuit on the Circuit page." + note;
         if (cause == "no source")
-            return "The driving circuit has no voltage source" + nothing + "it one on the Circuit page." + note;
+            return "The driving circuit has no voltage source" + nothing + "Give it one on the Circuit page." + note;
         if (cause == "0 V")
             return "The voltage source of the driving circuit (ID=1) is at 0 V" + nothing +
-                   "the source a voltage (A) on the Circuit page." + note;
+                   "Give the source a voltage (A) on the Circuit page." + note;
         if (cause == "no resistance")
             return std::string("Element (ID=1) not specified.");
         EXPECT_EQ(cause, "link");
@@ -2186,6 +2212,8 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
         {"the supply made a source at 0 V", source0, false, "0 V", "0 V", source0Record},
         {"the supply made a source of 1 Ohm", sourceOhm5, false, "", "", sourceOhm5Record},
         {"the supply made a source of 1 Ohm at 0 V", sourceOhm0, false, "0 V", "0 V", sourceOhm0Record},
+        {"the supply made a source of 1 Ohm, currents set by hand", handOhm5, true, "", "", handOhm5Record},
+        {"the supply made a source with a free end", freeEnd, false, "free end", "free end"},
     };
     const std::string passed = "The project passed the check.";
     const auto check = [&] {
@@ -2254,6 +2282,15 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
                                    aloneSaved = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
         EXPECT_EQ(alone.status, c.alone.empty() ? 0 : 1) << alone.output;
         EXPECT_EQ(aloneSaved.status, c.alone.empty() ? 0 : 1) << aloneSaved.output;
+        // Its own sources drive the dice, whatever the dice's currents: said
+        // beside its figures, as the lamp runs say it.
+        if (c.alone.empty()) {
+            EXPECT_NE(alone.output.find("\nDriving Circuit Completed.\nWarning: " + noSupply +
+                                        "; its own voltage sources drive the dice.\n"),
+                      std::string::npos)
+                << alone.output;
+            EXPECT_EQ(aloneSaved.output.find("no supply"), std::string::npos) << aloneSaved.output;
+        }
         if (!c.alone.empty()) {
             EXPECT_NE(alone.output.find("\nError: " + words(c.alone, c.text, true) + "\n"), std::string::npos)
                 << alone.output;

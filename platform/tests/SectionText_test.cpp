@@ -119,6 +119,8 @@ TEST(SectionText, LedTypeNamesAreThoseOfTheTypesOnly) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> names;
         EXPECT_EQ(platform::HeldLedTypeNames(c.text, &names), c.read);
-        if (c.read) EXPECT_EQ(names, c.names);
+        if (c.read) {
+            EXPECT_EQ(names, c.names);
+        }
     }
 }

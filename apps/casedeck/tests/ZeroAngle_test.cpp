@@ -340,6 +340,7 @@ class ZeroAngle : public ExampleCasedeck {
         std::vector<BesideCure> cures;
         bool cusp = true;  // Check then asks to cure the crescent's horns
         double turn = 0;   // the whole drawing turned about the origin, degrees
+        std::vector<Beside> tried = {};  // the split tool clicked there first, unasked
     };
     void BallInABallSplitBesideItsTouch(const BesideRow &row);
 
@@ -920,8 +921,9 @@ TEST_F(ZeroAngle, ABallInABallWhoseArcsEndBesideTheTouchIsJoinedAndCured) {
 // lie within a pixel), Delete on the arc Check leaves selected, "Merge All
 // Points in the Rectangle" on ends nearer than a split may cut, "Move Selected
 // Objects by Explicit Shift" on a common end beside the touch. Then the cusp
-// cure, and the lamp meshes, saves and runs. The rows run one after another in
-// one window.
+// cure, and the lamp meshes, saves and runs. Each split click splits and says
+// so, or says why and leaves the saved drawing byte for byte. The rows run one
+// after another in one window.
 TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
     const Beside T = Beside::Touch, O = Beside::OuterEnd, I = Beside::InnerEnd;
     const char *meet = " where they meet.", *endsOn = " ends on it.", *graze = "beyond their common end: delete arc Id=",
@@ -943,6 +945,8 @@ TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
         // Turned, the piece a split would cut is too short for its stored
         // points to bend: Check joins the ends instead.
         {0.01, 0, {{join, T}}, true, 30},
+        // There the tool clicked on the touch first splits the outer arc.
+        {0.01, 0, {{graze, O}, {join, T, true}, {endsOn, T, true}}, true, 30, {T}},
     };
     for (const BesideRow &row : rows) {
         SCOPED_TRACE(testing::Message() << "outer " << row.outer << ", inner " << row.inner << ", turned " << row.turn);
@@ -986,7 +990,19 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
         const double r = outer ? 0.6 : 0.3, along = outer ? besideRow.outer : besideRow.inner;
         return turned({(outer ? 3.2 : 3.5) + r * std::cos(along / r), 1 + r * std::sin(along / r)});
     };
+    // The click splits and says so, or says why not and leaves the drawing as
+    // it was.
+    auto splitAt = [&](std::pair<double, double> at, QPoint off) {
+        const std::string before = Saved();
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({at}, off));
+        const std::string after = Saved();
+        if (note.rfind("Nothing split", 0) == 0)
+            EXPECT_EQ(before, after) << note;
+        else
+            EXPECT_NE(before, after) << note;
+    };
     QWidget *drawing = EditorPageByClick(editor, 0);
+    for (const Beside where : besideRow.tried) ASSERT_NO_FATAL_FAILURE(splitAt(place(where), QPoint(0, 0)));
     for (const BesideCure &cure : besideRow.cures) {
         SCOPED_TRACE(cure.says);
         const std::string said = Check();
@@ -995,15 +1011,7 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
         messages.boxes.clear();
         const auto [x, y] = place(cure.where);
         if (std::string(cure.says).find("split") != std::string::npos || said.find("Split ") != std::string::npos) {
-            // The click splits and says so, or says why not and leaves the
-            // drawing as it was.
-            const std::string before = Saved();
-            ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{x, y}}, QPoint(0, 0)));
-            const std::string after = Saved();
-            if (note.rfind("Nothing split", 0) == 0)
-                EXPECT_EQ(before, after) << note;
-            else
-                EXPECT_NE(before, after) << note;
+            ASSERT_NO_FATAL_FAILURE(splitAt({x, y}, QPoint(0, 0)));
         } else if (std::string(cure.says).find("delete") != std::string::npos) {
             // Check leaves the arc it names selected.
             EditorPageByClick(editor, 0);
@@ -1052,8 +1060,8 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
     if (besideRow.cusp) {
         EXPECT_NE(cusp.find("nearer their common point"), std::string::npos) << cusp;
         messages.boxes.clear();
-        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(allTurned(row.cures[1].splits)));
-        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(allTurned(row.cures[2].splits)));
+        ASSERT_NO_FATAL_FAILURE(splitAt(turned(row.cures[1].splits.front()), QPoint(3, -2)));
+        ASSERT_NO_FATAL_FAILURE(splitAt(turned(row.cures[2].splits.front()), QPoint(3, -2)));
     }
     const std::vector<std::string> passed = CheckAll();
     ASSERT_FALSE(passed.empty());

@@ -1581,6 +1581,37 @@ bool DwgArcs::ArcPassesThrough(int n, float x, float y) const {
     return HitTestArc(n, x, y, GeomZero, measure);
 }
 
+namespace {
+
+// The angle of (x, y) on an arc whose geometry is computed, within its sweep
+// where it lies there.
+double SplitAngle(const ArcRecType &a, float x, float y) {
+    double u = DirectionAngle(float(x - a.CentreX), float(a.CentreY - y));
+    if (a.IsCircle()) return u;
+    const double lo = std::min(a.StartAngle, a.EndAngle), hi = std::max(a.StartAngle, a.EndAngle);
+    if (u < lo)
+        u += TwoPi;
+    else if (u > hi)
+        u -= TwoPi;
+    return u;
+}
+
+}  // namespace
+
+bool DwgArcs::ArcHalvesBend(int n, float x, float y) const {
+    if (!ComputeArcGeometry(n)) return false;
+    const ArcRecType &a = Arcs[n];
+    if (a.IsCircle()) return true;
+    const double u = SplitAngle(a, x, y);
+    auto bends = [&](int end, double endAngle) {
+        const double m = (u + endAngle) / 2;
+        ArcGeometryType g;
+        return ArcBy3Points(Points[end].X, Points[end].Y, float(a.CentreX + a.Radius * std::cos(m)),
+                            float(a.CentreY - a.Radius * std::sin(m)), x, y, g);
+    };
+    return bends(a.StartPoint, a.StartAngle) && bends(a.EndPoint, a.EndAngle);
+}
+
 void DwgArcs::SplitAtPoint(int element, int p, QString &error) {
     DwgLines::SplitAtPoint(element, p, error);
     if (!error.isEmpty() || !ValidPoint(p)) return;
@@ -1598,21 +1629,20 @@ void DwgArcs::SplitAtPoint(int element, int p, QString &error) {
             ExcludeMark(a.Flags, element);
             continue;
         }
+        // Halves too short to bend would be dropped, the arc with them: it stays whole.
+        if (!ArcHalvesBend(i, Points[p].X, Points[p].Y)) {
+            ExcludeMark(a.Flags, element);
+            continue;
+        }
         SetDrawOptions(a.Colour, a.Width, AlignToGrid);
         const double cx = a.CentreX, cy = a.CentreY, r = a.Radius;
-        double u = DirectionAngle(float(Points[p].X - cx), float(cy - Points[p].Y));
+        double u = SplitAngle(a, Points[p].X, Points[p].Y);
         auto addAt = [&](double angle, int &n) {
             AddPoint(error, float(cx + r * std::cos(angle)), float(cy - r * std::sin(angle)));
             if (error.isEmpty()) n = PointCount;
         };
         const int before = ArcCount;
         if (!a.IsCircle()) {
-            const double lo = std::min(a.StartAngle, a.EndAngle);
-            const double hi = std::max(a.StartAngle, a.EndAngle);
-            if (u < lo)
-                u += TwoPi;
-            else if (u > hi)
-                u -= TwoPi;
             int m1 = 0, m2 = 0;
             addAt((u + a.StartAngle) / 2, m1);
             if (error.isEmpty()) addAt((u + a.EndAngle) / 2, m2);

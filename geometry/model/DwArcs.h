@@ -192,6 +192,9 @@ class DwgArcs : public EdgeLayer<DwgLines, DwgArcs> {
     void SplitAtPoint(int element, int n, QString &error);
     // The arc or circle passes within GeomZero of (x, y).
     bool ArcPassesThrough(int n, float x, float y) const;
+    // Split at (x, y), both halves of the arc keep a bend their stored points
+    // can hold: a half all but straight would be dropped as a bad arc.
+    bool ArcHalvesBend(int n, float x, float y) const;
 
     // Selection and marks (as the lines layer, over arcs).
     void SelectNear(const QString &kinds, int mode, bool &found, float x, float y);

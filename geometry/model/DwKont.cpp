@@ -2346,9 +2346,20 @@ int DwgKontur::FindTouchFindings(int count, const LinesCrossType &list, bool coi
         case FindingKind::SelfCrossing:
             f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
             break;
-        case FindingKind::EndOnMiddle:
+        case FindingKind::EndOnMiddle: {
+            // Where the split would leave a piece of the arc too short to bend,
+            // the end on it is its end's place: the two ends are joined instead.
+            const int arc = a.Circle ? 0 : FindArcById(AbsId(a.Id));
+            if (arc != 0 && !ArcHalvesBend(arc, float(t.At.X), float(t.At.Y))) {
+                const Vec ea = Between(t.At, a.E0) <= Between(t.At, a.E1) ? a.E0 : a.E1;
+                const Vec eb = Between(t.At, b.E0) <= Between(t.At, b.E1) ? b.E0 : b.E1;
+                f.Kind = FindingKind::Crossing;
+                f.Steps.push_back({CureAction::MoveEnd, AbsId(b.Id), eb.X, eb.Y, ea.X, ea.Y});
+                break;
+            }
             f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
             break;
+        }
         default:
             // Their common end goes onto where they meet: no split could cut that near it.
             if (t.Rank == BesideCommonEnd) {

@@ -210,10 +210,12 @@ class ZeroAngle : public ExampleCasedeck {
             SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
             QApplication::processEvents();
         }
+        note = Find<QLabel>(editor, "PanelStatus")->text().trimmed().toStdString();
         ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
         KeyToFocus(Qt::Key_Escape);
         EXPECT_EQ(messages.boxes, std::vector<std::string>{});
     }
+    std::string note;  // the status line after the tool's last click
 
     void Key(Qt::Key k) {
         ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(editor, "PaintBoxGeom")));
@@ -337,6 +339,8 @@ class ZeroAngle : public ExampleCasedeck {
         double outer, inner;  // how far round from the touch each circle's arcs meet, mm
         std::vector<BesideCure> cures;
         bool cusp = true;  // Check then asks to cure the crescent's horns
+        double turn = 0;   // the whole drawing turned about the origin, degrees
+        std::vector<Beside> tried = {};  // the split tool clicked there first, unasked
     };
     void BallInABallSplitBesideItsTouch(const BesideRow &row);
 
@@ -917,8 +921,9 @@ TEST_F(ZeroAngle, ABallInABallWhoseArcsEndBesideTheTouchIsJoinedAndCured) {
 // lie within a pixel), Delete on the arc Check leaves selected, "Merge All
 // Points in the Rectangle" on ends nearer than a split may cut, "Move Selected
 // Objects by Explicit Shift" on a common end beside the touch. Then the cusp
-// cure, and the lamp meshes, saves and runs. The rows run one after another in
-// one window.
+// cure, and the lamp meshes, saves and runs. Each split click splits and says
+// so, or says why and leaves the saved drawing byte for byte. The rows run one
+// after another in one window.
 TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
     const Beside T = Beside::Touch, O = Beside::OuterEnd, I = Beside::InnerEnd;
     const char *meet = " where they meet.", *endsOn = " ends on it.", *graze = "beyond their common end: delete arc Id=",
@@ -937,9 +942,14 @@ TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
         {0, -0.0015, {{join, T}, {shift, I, true}}},
         {0.0015, 0, {{join, T}, {shift, O, true}}},
         {-0.0015, 0, {{join, T}, {shift, O, true}}},
+        // Turned, the piece a split would cut is too short for its stored
+        // points to bend: Check joins the ends instead.
+        {0.01, 0, {{join, T}}, true, 30},
+        // There the tool clicked on the touch first splits the outer arc.
+        {0.01, 0, {{graze, O}, {join, T, true}, {endsOn, T, true}}, true, 30, {T}},
     };
     for (const BesideRow &row : rows) {
-        SCOPED_TRACE(testing::Message() << "outer " << row.outer << ", inner " << row.inner);
+        SCOPED_TRACE(testing::Message() << "outer " << row.outer << ", inner " << row.inner << ", turned " << row.turn);
         ASSERT_NO_FATAL_FAILURE(BallInABallSplitBesideItsTouch(row));
     }
 }
@@ -947,23 +957,52 @@ TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
 void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
     const Row &row = Rows()[3];
     ASSERT_NO_FATAL_FAILURE(OpenCopy());
-    for (std::size_t i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(TypeNewObject(row.objects[i]));
     const double degrees = 180 / 3.14159265358979323846;
+    const double c = std::cos(besideRow.turn / degrees), s = std::sin(besideRow.turn / degrees);
+    auto turned = [&](std::pair<double, double> p) {
+        return std::pair{p.first * c - p.second * s, p.first * s + p.second * c};
+    };
+    auto allTurned = [&](std::vector<std::pair<double, double>> points) {
+        for (auto &p : points) p = turned(p);
+        return points;
+    };
+    const std::pair<double, double> box[] = {{2.4, 0.3}, {4, 0.3}, {4, 1.7}, {2.4, 1.7}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto [x1, y1] = turned(box[i]);
+        const auto [x2, y2] = turned(box[(i + 1) % 4]);
+        const std::string line = "X1=" + Typed(x1) + " Y1=" + Typed(y1) + " X2=" + Typed(x2) + " Y2=" + Typed(y2);
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject({"Line", line.c_str()}));
+    }
     std::vector<std::string> arcs;
     for (const auto &[xc, r, along] : {std::tuple{3.2, 0.6, besideRow.outer}, std::tuple{3.5, 0.3, besideRow.inner}}) {
-        const double from = along / r * degrees;
+        const double from = along / r * degrees + besideRow.turn;
+        const auto [x, y] = turned({xc, 1});
         for (const double a1 : {from, from + 180})
-            arcs.push_back("Xc=" + Typed(xc) + " Yc=1 R=" + Typed(r) + " A1=" + Typed(a1) + " A2=" + Typed(a1 + 180));
+            arcs.push_back("Xc=" + Typed(x) + " Yc=" + Typed(y) + " R=" + Typed(r) + " A1=" + Typed(a1) +
+                           " A2=" + Typed(a1 + 180));
     }
     for (const std::string &arc : arcs) ASSERT_NO_FATAL_FAILURE(TypeNewObject({"Arc", arc.c_str()}));
+    const auto touch = turned({3.8, 1});
     // Where each circle's arcs meet.
     auto place = [&](Beside where) {
-        if (where == Beside::Touch) return std::pair{3.8, 1.0};
+        if (where == Beside::Touch) return touch;
         const bool outer = where == Beside::OuterEnd;
         const double r = outer ? 0.6 : 0.3, along = outer ? besideRow.outer : besideRow.inner;
-        return std::pair{(outer ? 3.2 : 3.5) + r * std::cos(along / r), 1 + r * std::sin(along / r)};
+        return turned({(outer ? 3.2 : 3.5) + r * std::cos(along / r), 1 + r * std::sin(along / r)});
+    };
+    // The click splits and says so, or says why not and leaves the drawing as
+    // it was.
+    auto splitAt = [&](std::pair<double, double> at, QPoint off) {
+        const std::string before = Saved();
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({at}, off));
+        const std::string after = Saved();
+        if (note.rfind("Nothing split", 0) == 0)
+            EXPECT_EQ(before, after) << note;
+        else
+            EXPECT_NE(before, after) << note;
     };
     QWidget *drawing = EditorPageByClick(editor, 0);
+    for (const Beside where : besideRow.tried) ASSERT_NO_FATAL_FAILURE(splitAt(place(where), QPoint(0, 0)));
     for (const BesideCure &cure : besideRow.cures) {
         SCOPED_TRACE(cure.says);
         const std::string said = Check();
@@ -972,7 +1011,7 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
         messages.boxes.clear();
         const auto [x, y] = place(cure.where);
         if (std::string(cure.says).find("split") != std::string::npos || said.find("Split ") != std::string::npos) {
-            ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{x, y}}, QPoint(0, 0)));
+            ASSERT_NO_FATAL_FAILURE(splitAt({x, y}, QPoint(0, 0)));
         } else if (std::string(cure.says).find("delete") != std::string::npos) {
             // Check leaves the arc it names selected.
             EditorPageByClick(editor, 0);
@@ -995,8 +1034,8 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
             const std::string dX = said.substr(from, dy - from);
             const std::string dY = said.substr(dy + 4, said.find(' ', dy + 4) - dy - 4);
             // Onto the touch.
-            EXPECT_NEAR(std::stod(dX), 3.8 - x, 1e-5) << said;
-            EXPECT_NEAR(std::stod(dY), 1 - y, 1e-5) << said;
+            EXPECT_NEAR(std::stod(dX), touch.first - x, 1e-5) << said;
+            EXPECT_NEAR(std::stod(dY), touch.second - y, 1e-5) << said;
             // Their common end picked alone, then shifted as the cure says.
             const DrawingView view(editor, drawing);
             ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
@@ -1021,8 +1060,8 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
     if (besideRow.cusp) {
         EXPECT_NE(cusp.find("nearer their common point"), std::string::npos) << cusp;
         messages.boxes.clear();
-        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[1].splits));
-        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[2].splits));
+        ASSERT_NO_FATAL_FAILURE(splitAt(turned(row.cures[1].splits.front()), QPoint(3, -2)));
+        ASSERT_NO_FATAL_FAILURE(splitAt(turned(row.cures[2].splits.front()), QPoint(3, -2)));
     }
     const std::vector<std::string> passed = CheckAll();
     ASSERT_FALSE(passed.empty());
@@ -1031,10 +1070,10 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
     QWidget *blocks = EditorPageByClick(editor, 1);
     const DrawingView blocksView(editor, blocks);
     PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
-    for (const auto &[x, y] : row.silicone) blocksView.Click(x, y);
+    for (const auto &[x, y] : allTurned(row.silicone)) blocksView.Click(x, y);
     Press(editor, "BitBtnApplyMaterials");
     PickItem(editor, "ListBoxMaterials", QStringLiteral("PMMA"));
-    for (const auto &[x, y] : row.pmma) blocksView.Click(x, y);
+    for (const auto &[x, y] : allTurned(row.pmma)) blocksView.Click(x, y);
     Press(editor, "BitBtnApplyMaterials");
     EXPECT_EQ(GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5"), std::vector<std::string>{});
     Row split = row;
@@ -1043,6 +1082,6 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
     // A point on the touch itself.
     int on = 0;
     for (const auto &[x, y] : SavedPoints(ReadFile(window.FileName().toStdString())))
-        on += std::hypot(x - 3.8, y - 1) < 1e-4;
+        on += std::hypot(x - touch.first, y - touch.second) < 1e-4;
     EXPECT_EQ(on, 1);
 }

@@ -268,8 +268,12 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
     // the words Check and the run use.
     // The dice's LED types are those of "%LED", as Check and the run take them.
     std::vector<std::string> held;
-    if (section == "%Geometry" ? platform::HeldMaterialNames(text, &held)
-                               : platform::HeldLedTypeNames(text, &held) && !held.empty())
+    // A held name in another encoding than UTF-8 reaches the drawing through
+    // its own decoding: the drawing's copy cannot be matched against it.
+    const auto decodable = [](const std::string &name) { return QString::fromStdString(name).toStdString() == name; };
+    if ((section == "%Geometry" ? platform::HeldMaterialNames(text, &held)
+                                : platform::HeldLedTypeNames(text, &held) && !held.empty()) &&
+        std::all_of(held.begin(), held.end(), decodable))
         for (int b = 1; b <= ContourCount; ++b)
             if (const QString refusal = UnheldMaterialOf(b, held, section); !refusal.isEmpty())
                 warnings->push_back(refusal.toStdString());

@@ -109,18 +109,10 @@ std::u16string OLedLinc::DriveRefusal(const ONet &net, int noSupplyLine) const {
                u"run. Give a die a current.";
     if (CurrentSettings != 1 || blocks.empty())
         return u"";
-    std::vector<int> ends(static_cast<std::size_t>(net.NNodes()) + 1, 0);
+    std::vector<std::pair<int, int>> nodes;
     for (int i = 1; i <= net.NContacts(); ++i)
-        for (int node : {net.Contact(i).first, net.Contact(i).second})
-            if (node >= 1 && node <= net.NNodes())
-                ++ends[static_cast<std::size_t>(node)];
-    const auto freeEnds = [&](const OContact &c) {
-        std::vector<int> free;
-        for (int node : {c.first, c.second})
-            if (node >= 1 && node <= net.NNodes() && ends[static_cast<std::size_t>(node)] <= 1)
-                free.push_back(node);
-        return free;
-    };
+        nodes.emplace_back(net.Contact(i).first, net.Contact(i).second);
+    const std::vector<std::vector<int>> freeEnds = FreeEnds(net.NNodes(), nodes);
     std::vector<SupplySource> sources;
     for (int i = 1; i <= net.NContacts(); ++i) {
         const OContact &c = net.Contact(i);
@@ -128,7 +120,7 @@ std::u16string OLedLinc::DriveRefusal(const ONet &net, int noSupplyLine) const {
             continue;
         // A voltage that is no number reads as 0 V.
         sources.push_back({c.id, c.kind, c.waveform, c.direction, WTextToDouble(c.Text(ContactText::A)),
-                           freeEnds(c), IsBlank(c.Text(ContactText::A))});
+                           freeEnds[static_cast<std::size_t>(i - 1)], IsBlank(c.Text(ContactText::A))});
     }
     return SupplyRefusal(sources, noSupplyLine);
 }

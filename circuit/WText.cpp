@@ -3,6 +3,7 @@
 #include "circuit/CircuitSectionText.h"
 #include "platform/Utf16.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -251,6 +252,21 @@ double SourcePeakVoltage(const SupplySource &source) {
     if (source.kind == 5 || (source.waveform >= 1 && source.waveform <= 3))
         return std::abs(source.amplitude);
     return std::abs(source.amplitude * source.direction);
+}
+
+std::vector<std::vector<int>> FreeEnds(int nodes, const std::vector<std::pair<int, int>> &elements) {
+    const auto held = [nodes](int node) { return node >= 1 && node <= nodes; };
+    std::vector<int> ends(static_cast<std::size_t>(std::max(nodes, 0)) + 1, 0);
+    for (const auto &[first, second] : elements)
+        for (int node : {first, second})
+            if (held(node))
+                ++ends[static_cast<std::size_t>(node)];
+    std::vector<std::vector<int>> free(elements.size());
+    for (std::size_t e = 0; e < elements.size(); ++e)
+        for (int node : {elements[e].first, elements[e].second})
+            if (held(node) && ends[static_cast<std::size_t>(node)] <= 1)
+                free[e].push_back(node);
+    return free;
 }
 
 std::u16string SupplyRefusal(const std::vector<SupplySource> &sources, int noSupplyLine) {

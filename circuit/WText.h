@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Texts of the circuit library and parameter texts: items "key=value;" in a row.
@@ -77,6 +78,9 @@ double SourcePeakVoltage(const SupplySource &source);
 // too: the supply the editor adds at the open (kind 6) is left out, as the run
 // never sees it.
 std::u16string SupplyRefusal(const std::vector<SupplySource> &sources, int noSupplyLine = 0);
+// For each element given by its two nodes, those of its nodes no other element
+// shares (nodes outside 1..nodes are none): its free ends.
+std::vector<std::vector<int>> FreeEnds(int nodes, const std::vector<std::pair<int, int>> &elements);
 
 // Why no run can make light when every voltage source of the driving circuit
 // stands at 0 V (or there is none): no current reaches a die. Names the sources

@@ -492,25 +492,17 @@ std::u16string CheckCircuit(TCircuit &circuit) {
 }
 
 std::u16string CircuitSupplyRefusal(const TCircuit &circuit) {
-    std::vector<int> ends(static_cast<std::size_t>(circuit.NNodes()) + 1, 0);
+    std::vector<std::pair<int, int>> nodes;
     for (int e = 1; e <= circuit.NElements(); ++e)
-        for (int node : {circuit.Element(e).node1, circuit.Element(e).node2})
-            if (node >= 1 && node <= circuit.NNodes())
-                ++ends[static_cast<std::size_t>(node)];
-    const auto freeEnds = [&](const TCircuitElement &element) {
-        std::vector<int> free;
-        for (int node : {element.node1, element.node2})
-            if (node >= 1 && node <= circuit.NNodes() && ends[static_cast<std::size_t>(node)] <= 1)
-                free.push_back(node);
-        return free;
-    };
+        nodes.emplace_back(circuit.Element(e).node1, circuit.Element(e).node2);
+    const std::vector<std::vector<int>> freeEnds = FreeEnds(circuit.NNodes(), nodes);
     std::vector<SupplySource> sources;
     for (int e = 1; e <= circuit.NElements(); ++e) {
         const TCircuitElement &element = circuit.Element(e);
         if (element.type != ElementSource && element.type != ElementIdealSource)
             continue;
         sources.push_back({element.id, element.type, element.waveform, element.state, TextToDouble(element.a),
-                           freeEnds(element), IsBlankText(element.a)});
+                           freeEnds[static_cast<std::size_t>(e - 1)], IsBlankText(element.a)});
     }
     const std::u16string refusal = SupplyRefusal(sources, circuit.noSupplyLine);
     return refusal.empty() ? refusal : u"Error: " + refusal;

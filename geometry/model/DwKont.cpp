@@ -1606,6 +1606,7 @@ struct TouchChain {
     int First = 0;  // its first piece
     int Count = 0;  // its pieces
     bool Circle = false;
+    bool Curve = false;  // a smooth spline's sampling, not a shape of its own
     Vec E0, E1;
     std::vector<double> Along;  // length along the chain to the start of each piece
     double Length() const { return Along.empty() ? 0 : Along.back(); }
@@ -1778,6 +1779,8 @@ void BuildTouchChains(const DwgKontur &d, int count, const LinesCrossType &list,
             grow(k.Box, k.R - std::sqrt(k.R * k.R - half * half) + 2 * zero);
             pieces.push_back(k);
         } else {
+            const int spline = d.FindSplineById(c.Id);
+            c.Curve = spline > 0 && !d.Splines[spline].IsPolyline;
             for (int v = i + 1; v <= j; ++v) {
                 TouchPiece s;
                 s.Chain = int(chains.size());
@@ -1923,12 +1926,13 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                     if (shallow && !besideEnd && Between(c, s) >= zero) besideEnd = &s, besideAt = c;
                 }
                 if (atShared) continue;
-                // Sampled edges (lines, splines, polylines) that leave a common end
-                // along each other and stay within the zero of each other up to a
-                // meeting meet at that end alone, as the tool's snap to an end has
-                // it: a split spline's halves, kept within the zero of its curve, dip
-                // a hair across the floor it rests on. Arcs keep their cut's depth.
-                if (!p.Arc && !q.Arc && !same) {
+                // Edges that leave a common end along each other and stay within
+                // the zero of each other up to a meeting meet at that end alone, as
+                // the tool's snap to an end has it: a split spline's halves, kept
+                // within the zero of its curve, dip a hair across the floor it rests
+                // on, a line's or an arc's alike. An arc against a line or an arc
+                // keeps its cut's depth: both are exact, and the mesh sees the cut.
+                if (!same && ((!p.Arc && !q.Arc) || a.Curve || b.Curve)) {
                     for (const Vec &s : shared)
                         for (const auto &[e, o] : {std::pair{&a, &b}, std::pair{&b, &a}})
                             atShared = atShared || RunsAlong(pieces, *e, ChainPosition(pieces, *e, s, zero),

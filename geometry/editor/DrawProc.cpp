@@ -1720,9 +1720,11 @@ void SplitMode(std::uint8_t event) {
             // beside a corner where the objects near the click only end keeps the
             // split: the corner would split nothing. Any other point where they
             // come within the zero of each other (tangent objects run together for
-            // a stretch) is no place of its own.
-            const bool crossingWins = touch && (pick.Cure || D().CountMarkedSplitAt(Of::NearMouse, x, y) >= 2) &&
-                                      D().CountMarkedSplitAt(Of::NearMouse, cx, cy) == 0;
+            // a stretch) is no place of its own. Where Check's cures split at both,
+            // the one Check tells first keeps the split.
+            const bool crossingWins =
+                touch && (pick.Ordered || ((pick.Cure || D().CountMarkedSplitAt(Of::NearMouse, x, y) >= 2) &&
+                                           D().CountMarkedSplitAt(Of::NearMouse, cx, cy) == 0));
             if (!crossingWins && (!found || D().CountMarkedPassingThrough(Of::NearMouse, x, y) <=
                                                 D().CountMarkedPassingThrough(Of::NearMouse, cx, cy))) {
                 x = cx;

@@ -2068,10 +2068,16 @@ void SortAsChecked(std::vector<Touch> &touches, const std::vector<TouchChain> &c
 }
 
 // The chains Check's cure for the touch splits at it: where two meet away from the
-// ends of one, or where one ends on the middle of the other.
-std::vector<int> CureSplits(const Touch &t, const std::vector<TouchChain> &chains, double zero) {
+// ends of one, or where one ends on the middle of the other (unless a piece of
+// that arc would be too short to bend: then the cure joins the ends instead).
+std::vector<int> CureSplits(const DwgKontur &d, const Touch &t, const std::vector<TouchChain> &chains, double zero) {
     if (t.A == t.B || t.Rank == BesideCommonEnd) return {};
-    if (t.Kind == FindingKind::EndOnMiddle) return {t.A};
+    if (t.Kind == FindingKind::EndOnMiddle) {
+        const TouchChain &a = chains[std::size_t(t.A)];
+        const int arc = a.Circle ? 0 : d.FindArcById(AbsId(a.Id));
+        if (arc != 0 && !d.ArcHalvesBend(arc, float(t.At.X), float(t.At.Y))) return {};
+        return {t.A};
+    }
     if (t.Kind != FindingKind::Crossing && t.Kind != FindingKind::CircleTouched) return {};
     std::vector<int> split;
     for (const int c : {t.A, t.B}) {
@@ -2120,14 +2126,18 @@ bool DwgKontur::FindTouchPoint(double reach, double blur, float &x, float &y, To
         int Order;  // of the cure among Check's
     };
     std::vector<Named> named;
+    // Where Check's cures mend a touch otherwise (a join of ends beside it): no
+    // place to split, nor one the click could mean instead.
+    std::vector<Vec> told;
     int order = 0;
     for (const bool shallow : {false, true}) {
         std::vector<Touch> touches = FindTouches(chains, pieces, zero, shallow);
         SortAsChecked(touches, chains);
         for (const Touch &t : touches) {
             ++order;
-            if (Between(t.At, at) < reach + zero)
-                for (const int c : CureSplits(t, chains, zero)) named.push_back({t.At, c, order});
+            if (Between(t.At, at) >= reach + zero) continue;
+            told.push_back(t.At);
+            for (const int c : CureSplits(*this, t, chains, zero)) named.push_back({t.At, c, order});
         }
     }
     auto cureSplits = [&](int chain, const Vec &c) {
@@ -2195,16 +2205,19 @@ bool DwgKontur::FindTouchPoint(double reach, double blur, float &x, float &y, To
             if (Between(n.At, c) < 2 * zero && (first == 0 || n.Order < first)) first = n.Order;
         return first;
     };
+    auto isTold = [&](const Vec &c) {
+        return std::any_of(told.begin(), told.end(), [&](const Vec &t) { return Between(t, c) < 2 * zero; });
+    };
     const double nearest = Between(best, at);
-    bool guess = false;
+    bool guess = false, ordered = false;
     int bestOrder = cureOrder(best);
     for (const Vec &c : found) {
         if (Between(c, best) < 2 * zero || Between(c, at) - nearest >= blur) continue;
         const int o = cureOrder(c);
-        guess |= o == 0 || bestOrder == 0;
-        if (o != 0 && bestOrder != 0 && o < bestOrder) bestOrder = o, best = c;
+        guess |= (o == 0 && !isTold(c)) || (bestOrder == 0 && !isTold(best));
+        if (o != 0 && (bestOrder == 0 || o < bestOrder)) bestOrder = o, best = c, ordered = true;
     }
-    if (pick) *pick = {guess, bestOrder != 0};
+    if (pick) *pick = {guess, bestOrder != 0, ordered && !guess};
     x = float(best.X);
     y = float(best.Y);
     return true;

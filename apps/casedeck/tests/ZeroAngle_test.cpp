@@ -947,6 +947,11 @@ TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
         {0.01, 0, {{join, T}}, true, 30},
         // There the tool clicked on the touch first splits the outer arc.
         {0.01, 0, {{graze, O}, {join, T, true}, {endsOn, T, true}}, true, 30, {T}},
+        // Clicked on the touch before any cure, where the first cure splits at
+        // an end 10 um from it (within a pixel): the tool splits there, and the
+        // cures go on as they would.
+        {0.01, 0, {{graze, O}, {endsOn, T}}, false, 0, {T}},
+        {0, 0.01, {{graze, I}, {endsOn, T}}, true, 0, {T}},
     };
     for (const BesideRow &row : rows) {
         SCOPED_TRACE(testing::Message() << "outer " << row.outer << ", inner " << row.inner << ", turned " << row.turn);

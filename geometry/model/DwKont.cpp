@@ -2172,15 +2172,17 @@ bool DwgKontur::FindTouchPoint(double reach, double blur, float &x, float &y, To
         }
     // Points of one pair on a stretch where the two run within the zero of each
     // other (tangent objects) are one touch: where they come nearest stands for
-    // it. A point where they truly meet (crossings a graze makes) stands anyway.
+    // it. A point where they truly meet (crossings a graze makes) stands anyway;
+    // one that meets only as nearly as stored points can (far from the origin,
+    // where a tangent's own bend is that small) gives way to one clearly nearer.
     std::vector<Vec> found;
     for (std::size_t i = 0; i < met.size(); ++i) {
         const Met &m = met[i];
         const TouchChain &a = chains[std::size_t(m.A)], &b = chains[std::size_t(m.B)];
-        const double rounding =
-            4 * double(std::numeric_limits<float>::epsilon()) * std::max({1.0, std::fabs(m.At.X), std::fabs(m.At.Y)});
+        const double magnitude = std::max({1.0, std::fabs(m.At.X), std::fabs(m.At.Y)});
+        const double rounding = 4 * double(std::numeric_limits<float>::epsilon()) * magnitude;
         bool stands = true;
-        if (m.Gap <= rounding) {
+        if (m.Gap <= 1e-9 * magnitude) {
             found.push_back(m.At);
             continue;
         }
@@ -2188,6 +2190,7 @@ bool DwgKontur::FindTouchPoint(double reach, double blur, float &x, float &y, To
             const Met &n = met[j];
             if (j == i || !((n.A == m.A && n.B == m.B) || (n.A == m.B && n.B == m.A))) continue;
             if (n.Gap > m.Gap || (n.Gap == m.Gap && j > i)) continue;
+            if (m.Gap <= rounding && n.Gap > m.Gap / 4) continue;
             stands = !RunsAlong(pieces, a, ChainPosition(pieces, a, m.At, zero), ChainPosition(pieces, a, n.At, zero), b,
                                 zero);
         }

@@ -518,6 +518,56 @@ TEST_F(ZeroAngle, FarObjectsBesideTheLampAreToldTooFarFromTheRest) {
     EXPECT_EQ(names.find("arc"), std::string::npos) << names;
 }
 
+// A spline lens whose node rests on the floor of a box, a line's or an arc's,
+// typed 500 mm out beside the lamp, where the spline's bend beside its node is
+// no larger than the rounding of stored points: Check asks for the split at the
+// node; zoomed in there, a click on it (or a few pixels off) splits the floor
+// and the spline there, and Check passes.
+TEST_F(ZeroAngle, ASplineLensFarOutIsSplitAtItsNode) {
+    const struct {
+        Object floor;
+        const char *sides[2];
+        const char *cure;
+    } floors[] = {{{"Line", "X1=505.5 Y1=1.5 X2=506.5 Y2=1.5"},
+                   {"X1=506.5 Y1=1.5 X2=506.5 Y2=1.2", "X1=505.5 Y1=1.2 X2=505.5 Y2=1.5"},
+                   "Split line Id="},
+                  {{"Arc", "Xc=506 Yc=-0.5 R=2 A1=75.52248781 A2=104.4775122"},
+                   {"X1=506.5 Y1=1.436491673 X2=506.5 Y2=1.2", "X1=505.5 Y1=1.2 X2=505.5 Y2=1.436491673"},
+                   "Split arc Id="}};
+    for (const auto &[floor, sides, cure] : floors)
+        for (const QPoint off : {QPoint(0, 0), QPoint(3, -2)}) {
+            SCOPED_TRACE(testing::Message() << cure << " " << off.x() << ", " << off.y());
+            ASSERT_NO_FATAL_FAILURE(OpenCopy());
+            for (const Object &object : {floor, Object{"Line", sides[0]}, Object{"Line", "X1=506.5 Y1=1.2 X2=505.5 Y2=1.2"},
+                                         Object{"Line", sides[1]},
+                                         Object{"Splain", "X1=505.7 Y1=1.7 X2=506 Y2=1.5 X3=506.3 Y3=1.7"},
+                                         Object{"Line", "X1=506.3 Y1=1.7 X2=505.7 Y2=1.7"}})
+                ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+            const std::string refusal = Check();
+            ASSERT_NE(refusal.find(cure), std::string::npos) << refusal;
+            messages.boxes.clear();
+            ZoomInAt(506, 1.5);
+            QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
+            const DrawingView zoomed(editor, drawing);
+            Press(editor, "SpeedButtonBreak");
+            const QPoint p = zoomed.At(506, 1.5) + off;
+            SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+            SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+            SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+            QApplication::processEvents();
+            const std::string said = Find<QLabel>(editor, "PanelStatus")->text().trimmed().toStdString();
+            EXPECT_EQ(said.rfind("Split 2 objects", 0), 0u) << said;
+            ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+            KeyToFocus(Qt::Key_Escape);
+            EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+            const std::string verdict = Check();
+            EXPECT_EQ(verdict.rfind("These blocks have no grid: ", 0), 0u) << verdict;
+            int atNode = 0;
+            for (const auto &[x, y] : SavedPoints(Saved())) atNode += std::hypot(x - 506, y - 1.5) < 1e-6;
+            EXPECT_EQ(atNode, 1);
+        }
+}
+
 // A ball 3 um in radius dipping under a box's floor: at the fitted scale its two
 // crossings with the floor lie within a pixel, and a click there splits nothing
 // and says to zoom in; zoomed in with the wheel, a click on each crossing splits

@@ -228,7 +228,8 @@ class DwgKontur : public DwgFlags {
     // frame touch or cross as Check computes it; false when there is none.
     // Points whose distances from (x, y) differ by less than blur are one to a
     // hand: where each of them is a place Check's cures split, the first of them
-    // in Check's order is taken; otherwise the pick is ambiguous.
+    // in Check's order is taken (a place its cures mend by a join is none the
+    // click could mean); otherwise the pick is ambiguous.
     bool FindTouchPoint(double reach, double blur, float &x, float &y, TouchPick *pick = nullptr) const;
     // The step between neighbouring stored (float) coordinates of that size.
     static double StoredStep(double magnitude);

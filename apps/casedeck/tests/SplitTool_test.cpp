@@ -87,8 +87,8 @@ const std::vector<Row> &Rows() {
          {{5.5, 1.5}, {6.5, 1.5}, {6.5, 1.2}, {5.5, 1.2}},
          2,
          {{6, 1.6}, {6, 1.35}}},
-        // The same lens resting on an arc's top: the halves dip a hair across the
-        // arc beside the node, which falls away under them.
+        // The same lens resting on an arc's top: beside the node the halves run
+        // within the zero of the arc, or dip a hair across it, for a stretch.
         {"a spline lens whose node rests on an arc floor",
          {{"Arc", "Xc=6 Yc=-0.5 R=2 A1=75.52248781 A2=104.4775122"},
           {"Line", "X1=6.5 Y1=1.436491673 X2=6.5 Y2=1.2"},

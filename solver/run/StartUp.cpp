@@ -387,22 +387,18 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         std::u16string optic;
         const TParameter &parameter = lampGrid.BoundParameter(i);
         if (FindParamValue(optic, parameter, u"OPTIC") && optic == u"Active") {
-            std::u16string edges;
+            std::vector<int> ids;
             for (int k = 1; k <= parameter.Count(); ++k)
-                edges += (k == 1 ? u"" : u", ") + platform::Utf8ToUtf16(std::to_string(parameter.Id(k)));
+                ids.push_back(parameter.Id(k));
             if (parameter.Count() == 1) {
                 heterostructureId = parameter.Id(1);
-                heterostructurePlace = FormatPattern(u" Section %%BOUNDSPARAMETERS, line %i: edge %ls of the item "
+                heterostructurePlace = FormatPattern(u" Section %%BOUNDSPARAMETERS, line %i: edge %i of the item "
                                                      u"with OPTIC=Active is no edge of a block.",
-                                                     {parameter.line, edges});
+                                                     {parameter.line, parameter.Id(1)});
             } else {
-                heterostructurePlace = FormatPattern(
-                    parameter.Count() == 0
-                        ? u" Section %%BOUNDSPARAMETERS, line %i: the item with OPTIC=Active gives no edge; "
-                          u"the heterostructure is one edge."
-                        : u" Section %%BOUNDSPARAMETERS, line %i: the item with OPTIC=Active gives edges %ls; "
-                          u"the heterostructure is one edge.",
-                    {parameter.line, edges});
+                // The editor's Check refuses the same with the same words.
+                heterostructurePlace = FormatPattern(u" Section %%BOUNDSPARAMETERS, line %i: ", {parameter.line}) +
+                                       platform::HeterostructureEdgesFault(ids);
             }
             break;
         }

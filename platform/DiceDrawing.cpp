@@ -211,4 +211,19 @@ std::u16string HeterostructureCircleCure() {
            u"circle round it, or delete the cut.";
 }
 
+std::u16string HeterostructureEdgesFault(const std::vector<int> &ids) {
+    if (ids.size() == 1) return u"";
+    if (ids.empty())
+        return u"the item with OPTIC=Active gives no edge; the heterostructure is one edge. Give OPTIC=Active to "
+               u"the line on the die's top from the axis.";
+    std::string list;
+    for (const int id : ids) list += (list.empty() ? "" : ", ") + std::to_string(id);
+    // A split line is the usual cause: it is split for its nodes, which its
+    // intervals give without a split.
+    return u"the item with OPTIC=Active gives edges " + Utf8ToUtf16(list) +
+           u"; the heterostructure is one edge. Take the split of that line back (Undo on the Lamp page), or "
+           u"delete its pieces and draw it again as one line from the axis and give it OPTIC=Active; more nodes "
+           u"on it come from its intervals on the Grids page, not from splits.";
+}
+
 }  // namespace platform

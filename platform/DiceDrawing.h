@@ -82,4 +82,10 @@ std::u16string DiceLinkingRefusal(const std::vector<LinkedDie> &drawn, const std
 // What a user does about a node off the heterostructure's circle.
 std::u16string HeterostructureCircleCure();
 
+// The heterostructure is one edge: the first bound parameter with OPTIC=Active
+// gives exactly one. For the IDs it gives, what is wrong in the run's words
+// ("the item with OPTIC=Active gives edges 3, 6; the heterostructure is one
+// edge.") followed by the cure; "" for one ID.
+std::u16string HeterostructureEdgesFault(const std::vector<int> &ids);
+
 }  // namespace platform

@@ -478,23 +478,27 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
     const DrawnEdges drawn = drawing.found ? DrawingEdgeEnds(drawing.body) : DrawnEdges();
     const std::map<int, DrawnEdge> &edgeEnds = drawn.ends;
 
-    // Why a mesh that reads whole does not fit its block, or "".
-    const auto misfit = [&](const std::string &label, const GridMesh &mesh, int line) -> std::string {
+    // Why a mesh that reads whole does not fit its block, or "": in the file's
+    // words and, for a stretch off its edge, in words without file positions.
+    struct Misfit {
+        std::string error, plain;
+    };
+    const auto misfit = [&](const std::string &label, const GridMesh &mesh, int line) -> Misfit {
         const auto at = itemOf.find(label);
         if (at == itemOf.end())
-            return "";
+            return {};
         const BlockItem &item = items[at->second];
         const int stretches = static_cast<int>(mesh.bounds.size()) - 1;
         if (item.linesCount >= 0 && item.linesCount != stretches)
-            return "Error: Invalid project file. Grid " + label + " has " + std::to_string(stretches) +
+            return {"Error: Invalid project file. Grid " + label + " has " + std::to_string(stretches) +
                    " boundary stretches, but block ID=" + std::to_string(item.blockId) + " has " +
                    std::to_string(item.linesCount) + " lines (section %BLOCKS, line " + std::to_string(item.linesLine) +
-                   "). Section %GRIDS, line " + std::to_string(line) + ".";
+                   "). Section %GRIDS, line " + std::to_string(line) + ".", ""};
         // Each stretch runs along the drawing's edge that "#LINES" gives it, in
         // the same place: a grid of another block, or "#LINES" turned round,
         // would put the edges' bounds and parameters on other edges.
         if (edgeEnds.empty() || item.linesCount < 0)
-            return "";
+            return {};
         const std::string opening = "Error: Section %GRIDS cannot be read: line ";
         const std::string block = "the grid " + label + " of block ID=" + std::to_string(item.blockId);
         for (int b = 1; b <= stretches; ++b) {
@@ -505,14 +509,16 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
                                       std::to_string(item.linesLine) + "),";
             const auto edge = edgeEnds.find(id);
             if (edge == edgeEnds.end())
-                return opening + where + block + " does not fit the block: its boundary stretch " +
-                       std::to_string(b) + " is " + given + " but the drawing (" + std::string(drawingSection) +
-                       ") holds no line, arc or spline of that ID.";
+                return {opening + where + block + " does not fit the block: its boundary stretch " +
+                            std::to_string(b) + " is " + given + " but the drawing (" + std::string(drawingSection) +
+                            ") holds no line, arc or spline of that ID.",
+                        ""};
             Point first, last;
             std::vector<Point> nodes;
             if (!StretchEnds(mesh, b, &first, &last, &nodes))
-                return opening + where + "boundary stretch " + std::to_string(b) + " of " + block +
-                       " is not one run of cell edges.";
+                return {opening + where + "boundary stretch " + std::to_string(b) + " of " + block +
+                            " is not one run of cell edges.",
+                        ""};
             const auto [from, to, straight] = edge->second;
             // Within the drawing's zero a point lies on its edge, as the drawing
             // itself takes it (a file rounded by another program fits).
@@ -523,20 +529,26 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
             const bool closed = Distance(first, last) <= tolerance;
             const bool along = Distance(first, from) <= tolerance && Distance(last, to) <= tolerance;
             const bool against = Distance(first, to) <= tolerance && Distance(last, from) <= tolerance;
-            if (closed ? Distance(from, to) > tolerance : !along && !against)
-                return opening + where + block + " does not fit the block: its boundary stretch " +
-                       std::to_string(b) + " runs between " + PointText(first) + " and " + PointText(last) + ", but " +
-                       given + " runs between " + PointText(from) + " and " + PointText(to) + ".";
+            const std::string edgeText = "edge " + std::to_string(id);
+            if (closed ? Distance(from, to) > tolerance : !along && !against) {
+                const std::string runs = " does not fit the block: its boundary stretch " + std::to_string(b) +
+                                         " runs between " + PointText(first) + " and " + PointText(last) + ", but ";
+                const std::string edgeRuns = " runs between " + PointText(from) + " and " + PointText(to) + ".";
+                return {opening + where + block + runs + given + edgeRuns, runs + edgeText + edgeRuns};
+            }
             // A straight edge keeps every node of its stretch on it (the mesher
             // splits a line only along it); arcs and splines meet chords there.
             if (straight)
                 for (const Point &node : nodes)
-                    if (DistanceFromSegment(node, from, to) > tolerance)
-                        return opening + where + block + " does not fit the block: the node at " + PointText(node) +
-                               " of its boundary stretch " + std::to_string(b) + " lies off " + given +
-                               " a straight line from " + PointText(from) + " to " + PointText(to) + ".";
+                    if (DistanceFromSegment(node, from, to) > tolerance) {
+                        const std::string off = " does not fit the block: the node at " + PointText(node) +
+                                                " of its boundary stretch " + std::to_string(b) + " lies off ";
+                        const std::string line = " a straight line from " + PointText(from) + " to " +
+                                                 PointText(to) + ".";
+                        return {opening + where + block + off + given + line, off + edgeText + "," + line};
+                    }
         }
-        return "";
+        return {};
     };
 
     TextCursor in;
@@ -567,8 +579,9 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
             faults.push_back({token, std::move(error)});
             continue;
         }
-        if (std::string error = misfit(token, mesh, line); !error.empty()) {
-            faults.push_back({token, std::move(error)});
+        if (Misfit off = misfit(token, mesh, line); !off.error.empty()) {
+            faults.push_back({token, std::move(off.error)});
+            faults.back().misfit = std::move(off.plain);
             continue;
         }
         if (took)

@@ -57,6 +57,9 @@ struct GridFault {
     std::string error;
     bool missing = false;
     std::string section = "%GRIDS";  // the section the error names
+    // For a mesh off its block's edges, the error's words from " does not fit
+    // the block: " on, without the file's positions; "" for other faults.
+    std::string misfit = "";
 };
 std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view drawingSection,
                                         const std::vector<std::string> &labels,

@@ -228,6 +228,30 @@ QString UnheldMediaMessage(const DwgComplete &document, const std::vector<std::u
     return QString();
 }
 
+QString HeterostructureEdgesMessage(const DwgComplete &document) {
+    // The first bound parameter with OPTIC=Active, as the run takes it, and
+    // its edges in the order the save lists them.
+    for (int p = 1; p <= document.BoundParamCount; ++p) {
+        const ParamRecType &param = document.BoundParams[std::size_t(p)];
+        if (GetParamStr(QStringLiteral("OPTIC"), QString(), param.ParText).trimmed() != QLatin1String("Active"))
+            continue;
+        std::vector<int> ids;
+        for (int k = 1; k <= document.LineCount; ++k)
+            if (document.Lines[std::size_t(k)].BoundKey == param.ParKey) ids.push_back(document.Lines[std::size_t(k)].Id);
+        for (int k = 1; k <= document.ArcCount; ++k)
+            if (document.Arcs[std::size_t(k)].BoundKey == param.ParKey) ids.push_back(document.Arcs[std::size_t(k)].Id);
+        for (int k = 1; k <= document.SplineCount; ++k)
+            if (document.Splines[std::size_t(k)].BoundKey == param.ParKey)
+                ids.push_back(document.Splines[std::size_t(k)].Id);
+        const std::u16string fault = platform::HeterostructureEdgesFault(ids);
+        if (fault.empty()) return QString();
+        QString text = QString::fromStdU16String(fault);
+        text[0] = text[0].toUpper();
+        return QStringLiteral("Bound with \"Heterostructure\" type not found.\n") + text;
+    }
+    return QString();
+}
+
 QString UnheldLedTypesMessage(const DwgComplete &document, const std::vector<std::string> &held) {
     if (held.empty()) return QString();
     QStringList refusals;

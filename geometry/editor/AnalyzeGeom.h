@@ -53,6 +53,11 @@ QString SaveWithoutGridsQuestion(const GridsLeftOut &left);
 // node and the cure, as a run does; empty when the drawing passes.
 QString DiceRefusalMessage(DwgComplete &document, double radius = 0);
 
+// The lamp's heterostructure as the run refuses it: its bound parameter with
+// OPTIC=Active given to no edge or to several (a split line), in the run's
+// words with the cure; empty when it is one edge or there is none.
+QString HeterostructureEdgesMessage(const DwgComplete &document);
+
 // The lamp's blocks no run takes for want of a material, or for one `held`
 // (the project's materials) does not name, in the run's words, with where to
 // give them one; empty when every block has a held material.

@@ -13,9 +13,11 @@
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
 #include "geometry/model/GridPanel.h"
+#include "platform/GridBody.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -394,18 +396,55 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
         SerClose();
         if (!SerOk()) return false;
     }
-    if (!d.OutputTextFile.Append(file)) return false;
-    d.WriteGridsSection();
-    d.WriteBlocksSection();
-    d.WriteBlocksParametersSection();
-    d.WriteBoundsParametersSection();
-    if (!d.OutputTextFile.Close()) return false;
+    if (!AppendSolverSections(file)) return false;
     gridsInFile = BlocksMeshed(d);
     // Check names a block's record by its line in the file as now written.
     if (QFile written(file); written.open(QIODevice::ReadOnly))
         d.RememberBlockRecords(written.readAll().toStdString(), section.toStdString());
     recordsChangeMark = d.ChangeCount;
     return true;
+}
+
+bool GeometrySession::AppendSolverSections(const QString &file) {
+    DwgComplete &d = Document();
+    if (!d.OutputTextFile.Append(file)) return false;
+    d.WriteGridsSection();
+    d.WriteBlocksSection();
+    d.WriteBlocksParametersSection();
+    d.WriteBoundsParametersSection();
+    return d.OutputTextFile.Close();
+}
+
+QString GeometrySession::GridFitRefusal() {
+    // Written as a save writes it, into the generator's private folder, and
+    // read with the run's own reader: a grid that does not fit is refused in
+    // the run's words before the run meets it.
+    DwgComplete &d = Document();
+    const QString section = diceDrawing ? QStringLiteral("%ActiveGeometry") : QStringLiteral("%Geometry");
+    const QString path = QDir(DwgKontur::MeshExchangeFolder()).filePath(QStringLiteral("Check.$$$"));
+    QFile::remove(path);
+    SerResetStreamSize();
+    SerOpen(SerTextWrite, path, section, nullptr);
+    d.ExchangeDocument();
+    SerClose();
+    QByteArray text;
+    if (SerOk() && AppendSolverSections(path))
+        if (QFile written(path); written.open(QIODevice::ReadOnly)) text = written.readAll();
+    QFile::remove(path);
+    if (text.isEmpty()) return QString();
+    std::vector<std::string> labels;
+    for (int b = 1; b <= d.ContourCount; ++b)
+        if (d.IsBlock(b)) labels.push_back("%GRID" + std::to_string(b));
+    for (const platform::GridFault &fault : platform::CheckGridsSection(text.toStdString(), section.toStdString(), labels)) {
+        if (fault.misfit.empty()) continue;
+        const int b = QString::fromStdString(fault.label).mid(5).toInt();
+        return QStringLiteral("The grid of ") + d.BlockLabel(b) + QString::fromStdString(fault.misfit) +
+               QStringLiteral("\nThe grid generator takes ends of a block's edges that lie closer than 2 % of its "
+                              "shortest grid interval for one node. Draw such ends as one point (a ring round a "
+                              "die through its corners), or farther apart, or give the block's edges more "
+                              "intervals on the Grids page; then mesh the block again.");
+    }
+    return QString();
 }
 
 QString GeometrySession::GridsLostBySave() {
@@ -472,9 +511,13 @@ bool GeometrySession::Check() {
     // first, against the list the saved file holds. The dice are read in
     // micrometres, the lamp in millimetres.
     const std::vector<std::string> held = HeldNames();
-    QString refusal = diceDrawing ? DiceRefusalMessage(Document(), 1000 * heterostructureRadius)
-                                  : UnassignedMaterialsMessage(Document(), held);
+    // In the run's order: the grids as it reads them first.
+    QString refusal = GridFitRefusal();
+    if (refusal.isEmpty())
+        refusal = diceDrawing ? DiceRefusalMessage(Document(), 1000 * heterostructureRadius)
+                              : UnassignedMaterialsMessage(Document(), held);
     if (refusal.isEmpty() && diceDrawing) refusal = UnheldLedTypesMessage(Document(), held);
+    if (refusal.isEmpty() && !diceDrawing) refusal = HeterostructureEdgesMessage(Document());
     // The media the save writes, as the run reads them; without the library there is no list to match.
     if (refusal.isEmpty() && !diceDrawing && media.Bind() == ListLibrary::Usable) {
         std::vector<std::u16string> names;
@@ -487,11 +530,14 @@ bool GeometrySession::Check() {
     return false;
 }
 
-// The Dice page's own check: the dice rules it can see. The lamp's radius is
-// known to the project's Check alone, so the outline is measured here against
-// the circle it could lie on.
+// The page's own check: the grids as the run reads them, and the rules of
+// the drawing it can see. The lamp's radius is known to the project's Check
+// alone, so the dice's outline is measured here against the circle it could
+// lie on.
 QString GeometrySession::RunRefusal() {
-    return diceDrawing ? DiceRefusalMessage(Document(), 1000 * heterostructureRadius) : QString();
+    if (const QString misfit = GridFitRefusal(); !misfit.isEmpty()) return misfit;
+    return diceDrawing ? DiceRefusalMessage(Document(), 1000 * heterostructureRadius)
+                       : HeterostructureEdgesMessage(Document());
 }
 
 QString GeometrySession::CheckPassedNote() {

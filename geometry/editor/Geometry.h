@@ -76,6 +76,9 @@ class GeometrySession final : public GeomEditorServices,
     void HoldFile();
     void ReleaseFile(bool kept);
     bool Check();
+    // The first block whose grid, as a save writes it, the run would refuse
+    // as off its edges: the run's words and the cure; "" when every grid fits.
+    QString GridFitRefusal();
     // The lamp's heterostructure radius, as the run takes it (0 when none).
     double HeterostructureRadius();
     // The dice's checks measure their outline against it (mm; 0: not known).
@@ -149,6 +152,8 @@ class GeometrySession final : public GeomEditorServices,
     HoverSearch *Hover() const { return hover.get(); }
 
   private:
+    // The solver sections ("%GRIDS", "%BLOCKS" and the parameters) appended to the file.
+    bool AppendSolverSections(const QString &file);
     GeometrySession();
     // Routes the library's message boxes through Dialog (once).
     void InstallDialogs();

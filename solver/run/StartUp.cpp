@@ -387,22 +387,18 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         std::u16string optic;
         const TParameter &parameter = lampGrid.BoundParameter(i);
         if (FindParamValue(optic, parameter, u"OPTIC") && optic == u"Active") {
-            std::u16string edges;
+            std::vector<int> ids;
             for (int k = 1; k <= parameter.Count(); ++k)
-                edges += (k == 1 ? u"" : u", ") + platform::Utf8ToUtf16(std::to_string(parameter.Id(k)));
+                ids.push_back(parameter.Id(k));
             if (parameter.Count() == 1) {
                 heterostructureId = parameter.Id(1);
-                heterostructurePlace = FormatPattern(u" Section %%BOUNDSPARAMETERS, line %i: edge %ls of the item "
+                heterostructurePlace = FormatPattern(u" Section %%BOUNDSPARAMETERS, line %i: edge %i of the item "
                                                      u"with OPTIC=Active is no edge of a block.",
-                                                     {parameter.line, edges});
+                                                     {parameter.line, parameter.Id(1)});
             } else {
-                heterostructurePlace = FormatPattern(
-                    parameter.Count() == 0
-                        ? u" Section %%BOUNDSPARAMETERS, line %i: the item with OPTIC=Active gives no edge; "
-                          u"the heterostructure is one edge."
-                        : u" Section %%BOUNDSPARAMETERS, line %i: the item with OPTIC=Active gives edges %ls; "
-                          u"the heterostructure is one edge.",
-                    {parameter.line, edges});
+                // The editor's Check refuses the same with the same words.
+                heterostructurePlace = FormatPattern(u" Section %%BOUNDSPARAMETERS, line %i: ", {parameter.line}) +
+                                       platform::HeterostructureEdgesFault(ids);
             }
             break;
         }
@@ -714,6 +710,16 @@ bool TSolver::BuildCellOverlap(const TBound &heterostructure) {
     const int sectors = std::max(lampGrid.sectors, 1);
     const double angle = 2 * std::numbers::pi / sectors;
     const TPoint centre;
+    // The outline passed the circle rule, within 0.5 % of the heterostructure's
+    // radius: the last ring takes its cells out to their farthest node, where
+    // the outline lies just beyond it (a ring drawn a little wider than a die's
+    // corners); elsewhere the rings are the bound's.
+    const int n = heterostructure.N();
+    const double radius = std::max(heterostructure.chain[1].x, heterostructure.chain[Ix(n)].x);
+    double outline = radius;
+    for (int i = 1; i <= whole.NNodes(); ++i)
+        outline = std::max(outline, std::hypot(whole.NodeAt(i).x, whole.NodeAt(i).y));
+    const auto reach = [&](double r) { return r == radius ? outline : r; };
     double total = 0;
     for (int s = 1; s <= sectors; ++s) {
         for (int c = 1; c <= nCells; ++c) {
@@ -723,8 +729,8 @@ bool TSolver::BuildCellOverlap(const TBound &heterostructure) {
                 entry.cellArea = cell.area;
                 total += cell.area;
             }
-            for (int k = 1; k < heterostructure.N(); ++k) {
-                const double r1 = heterostructure.chain[Ix(k)].x, r2 = heterostructure.chain[Ix(k + 1)].x;
+            for (int k = 1; k < n; ++k) {
+                const double r1 = reach(heterostructure.chain[Ix(k)].x), r2 = reach(heterostructure.chain[Ix(k + 1)].x);
                 const double area = sectors == 1
                                         ? CellRingOverlap(cell, centre, r1, r2, whole)
                                         : CellRingSectorOverlap(cell, centre, r1, r2, (s - 1) * angle, angle, whole);

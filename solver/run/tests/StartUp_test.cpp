@@ -203,7 +203,9 @@ TEST(StartUp, RefusedProjects) {
         {"heterostructure of two edges",
          [](LampProject &p) { p.boundParameters = "#PARAMETER1\nOPTIC=Active;\n3\n6\n#END\n"; },
          "Error: Bound with \"Heterostructure\" type not found. Section %BOUNDSPARAMETERS, line 60: the item with "
-         "OPTIC=Active gives edges 3, 6; the heterostructure is one edge.",
+         "OPTIC=Active gives edges 3, 6; the heterostructure is one edge. Take the split of that line back (Undo "
+         "on the Lamp page), or delete its pieces and draw it again as one line from the axis and give it "
+         "OPTIC=Active; more nodes on it come from its intervals on the Grids page, not from splits.",
          ""},
         {"heterostructure on no edge",
          [](LampProject &p) { p.boundParameters = "#PARAMETER1\nOPTIC=Active;\n99\n#END\n"; },

@@ -1,0 +1,264 @@
+// Two drawings of the example lamp in the real casedeck that Check passed and
+// the run refused: a ring round the die on the Dice page a little wider than
+// its corners, and the lamp's heterostructure line split on the Lamp page.
+// Each saved project goes to the Solver page's Run and to beamrun: Check
+// passes what the run takes, and refuses what it refuses in the run's words,
+// with a cure that the test follows to a run.
+#include "apps/beamrun/tests/BeamrunRunner.h"
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/EditorDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+
+#include <QAction>
+#include <QStatusBar>
+#include <QTextEdit>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace shell_testing;
+
+namespace {
+
+// The die is the square (0, 0) - (565.69, 565.69): its corners lie 400 µm
+// from its middle, the radius of the lamp's heterostructure.
+constexpr double DieMid = 282.8427124;
+constexpr int RunTimeoutMs = 300000;
+const std::string Passed = "The project passed the check.";
+
+class DieRing : public ExampleCasedeck {
+  protected:
+    void SetUp() override {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    }
+    void TearDown() override {
+        messages.Stop();
+        dialogs.answer = MrNo;
+        window.close();
+    }
+
+    // Project > Check: the boxes it showed.
+    std::vector<std::string> Check() {
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        return messages.boxes;
+    }
+    std::string Status() const { return window.statusBar()->currentMessage().toStdString(); }
+
+    // Every edge the scope names given that many intervals on the Grids page
+    // (the edge at x, y clicked first), back on the drawing.
+    void Intervals(double x, double y, const char *scope, const char *count) {
+        const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
+        gridsView.Click(x, y);
+        Press(editor, scope);
+        Press(editor, count);
+        EditorPageByClick(editor, 0);
+    }
+
+    // Saved, then Run on the Solver page: refused before it runs, with the box
+    // Check showed. Returns that box.
+    std::string RunOnTheSolverPageIsRefused() {
+        messages.boxes.clear();
+        EXPECT_TRUE(window.SaveProject());
+        QWidget *page = ShowPage(window, 10, "SolverPage");
+        messages.boxes.clear();
+        ClickButton(page, "ButtonRun");
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return Find<QPushButton>(page, "ButtonRun")->isEnabled(); }, RunTimeoutMs));
+        EXPECT_EQ(Find<QLabel>(page, "LabelStatus")->text().toStdString(),
+                  "not run: the project did not pass the check");
+        EXPECT_EQ(Find<QTextEdit>(page, "Log")->toPlainText().toStdString().find("Starting Ray Tracing."),
+                  std::string::npos);
+        EXPECT_EQ(messages.boxes.size(), 1u) << testing::PrintToString(messages.boxes);
+        editor = ShowPage(window, 2, "FormGeomMain");
+        return messages.boxes.empty() ? std::string() : messages.boxes[0];
+    }
+
+    beamrun_testing::Run Beamrun(const std::string &file) {
+        return beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=20", file});
+    }
+
+    QWidget *editor = nullptr;
+};
+
+// The example with its die (and the ring typed round it) mirrored to the
+// left of the y axis: its points and its grid's nodes at -x.
+std::string Mirrored(std::string text) {
+    const std::size_t dice = text.find("%ActiveGeometry");
+    for (const char *point : {"Point#2=2 ", "Point#3=3 "})
+        text.insert(text.find(point, dice) + std::strlen(point), "-");
+    const std::string nodes = "0.000000 565.685425 565.685425 565.685425 0.000000 0.000000 565.685425 0.000000";
+    text.replace(text.find(nodes, dice), nodes.size(),
+                 "0.000000 565.685425 -565.685425 565.685425 0.000000 0.000000 -565.685425 0.000000");
+    return text;
+}
+
+// A circle round the die of radius r in four arcs, typed on the Dice page,
+// each edge of its blocks meshed at 5 intervals, saved: Check and the run
+// give one verdict, in the run's words. A ring a little wider than the
+// corners passes the circle rule, but the grid generator takes each corner
+// and the ring's end 1 µm beside it for one node at 5 intervals: the grid is
+// off the die's edges, and Check names it as the run does. Its cure, more
+// intervals, is followed: the grid fits, and the run takes the ring, whose
+// cells just beyond the heterostructure's radius go to its last ring. The
+// rows run one after another in one window.
+TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
+    enum Verdict { Runs, OffItsEdges, OffTheCircle, Crossing };
+    struct Row {
+        const char *name;
+        bool mirrored;
+        double r;
+        Verdict verdict;
+    };
+    const Row rows[] = {
+        {"on the corners", false, 400, Runs},
+        {"a little wider", false, 401, OffItsEdges},
+        {"much wider", false, 410, OffTheCircle},
+        {"narrower", false, 399, Crossing},
+        {"mirrored, a little wider", true, 401, OffItsEdges},
+        {"mirrored, on the corners", true, 400, Runs},
+    };
+    const std::string mirrored = folder.File("mirrored.kvr");
+    beamrun_testing::WriteText(mirrored, Mirrored(ReadFile(project)));
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.answer = MrNo;
+        messages.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(row.mirrored ? mirrored : project)));
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        editor = ShowPage(window, 2, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        EditorPageByClick(editor, 0);
+        const double centre = row.mirrored ? -DieMid : DieMid;
+        for (const char *angles : {"A1=-45 A2=45", "A1=45 A2=135", "A1=135 A2=225", "A1=225 A2=315"}) {
+            char arc[160];
+            std::snprintf(arc, sizeof arc, "Xc=%.7f Yc=%.7f R=%.4f %s", centre, DieMid, row.r, angles);
+            ASSERT_NO_FATAL_FAILURE(shell_testing::TypeNewObject(&window, editor, "Arc", arc));
+        }
+        std::vector<std::string> boxes = Check();
+        ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+        if (row.verdict == Crossing) {
+            EXPECT_EQ(boxes[0].rfind("Crossing objects found.", 0), 0u) << boxes[0];
+            EXPECT_NE(Status(), Passed);
+            continue;
+        }
+        EXPECT_NE(boxes[0].find(" no grid: "), std::string::npos) << boxes[0];
+        ASSERT_NO_FATAL_FAILURE(Intervals(centre + row.r, DieMid, "RadioButtonEdgesEmpty", "SpeedButtonNParts5"));
+        boxes = Check();
+        const std::string saved = folder.File("ring" + std::to_string(++n) + ".kvr");
+        if (row.verdict == Runs) {
+            EXPECT_EQ(boxes, std::vector<std::string>{});
+            EXPECT_EQ(Status(), Passed);
+        } else {
+            ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+            EXPECT_NE(Status(), Passed);
+            messages.boxes.clear();
+            ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+            EXPECT_EQ(RunOnTheSolverPageIsRefused(), boxes[0]);
+            const beamrun_testing::Run run = Beamrun(saved);
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
+            if (row.verdict == OffTheCircle) {
+                const std::string circle = "Boundary with \"Heterostructure\" type must match the diameter of the "
+                                           "circle assigned in Active Region tab.";
+                EXPECT_EQ(boxes[0].rfind(circle, 0), 0u) << boxes[0];
+                EXPECT_NE(run.output.find("Error: " + circle), std::string::npos) << run.output;
+                continue;
+            }
+            // "The grid of "No Name" (ID=2) does not fit the block: its boundary
+            // stretch 5 runs between (a) and (b), but edge 8 runs between (c)
+            // and (d).", which the run says with the file's lines.
+            const std::string fit = " does not fit the block: its boundary stretch ";
+            const std::size_t at = boxes[0].find(fit), edge = boxes[0].find(", but edge ");
+            ASSERT_NE(at, std::string::npos) << boxes[0];
+            ASSERT_NE(edge, std::string::npos) << boxes[0];
+            const std::size_t edgeEnd = boxes[0].find(' ', edge + 11);
+            const std::string stretch = boxes[0].substr(at, edgeEnd - at);
+            const std::string ends = boxes[0].substr(edgeEnd, boxes[0].find('\n') - edgeEnd);
+            EXPECT_NE(run.output.find(stretch + ", which \"#LINES\" gives it"), std::string::npos)
+                << stretch << "\n" << run.output;
+            EXPECT_NE(run.output.find(ends), std::string::npos) << ends << "\n" << run.output;
+            EXPECT_NE(boxes[0].find("give the block's edges more intervals on the Grids page"), std::string::npos)
+                << boxes[0];
+            // The cure: more intervals for every edge.
+            ASSERT_NO_FATAL_FAILURE(Intervals(centre + row.r, DieMid, "RadioButtonEdgesAll", "SpeedButtonNParts20"));
+            EXPECT_EQ(Check(), std::vector<std::string>{});
+            EXPECT_EQ(Status(), Passed);
+        }
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        const beamrun_testing::Run run = Beamrun(saved);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Warning: Area mismatch"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+    }
+}
+
+using ActiveLine = DieRing;
+
+// The lamp's heterostructure line split at its middle on the Lamp page, as a
+// user splits a line for its nodes, and the blocks beside it meshed: the run
+// takes one edge for the heterostructure and refuses two; Check, the Solver
+// page's Run and beamrun say so in one text with the cure. The cure followed:
+// two Undos (the intervals, the split) give back the line, and the lamp runs.
+TEST_F(ActiveLine, SplitIsRefusedAsTheRunRefusesItAndUndoCuresIt) {
+    dialogs.answer = MrNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    Press(editor, "SpeedButtonBreak");
+    DrawingView(editor, drawing).Click(0.2, 0.1);
+
+    const std::string notFound = "Bound with \"Heterostructure\" type not found.\n";
+    const std::string cure = "; the heterostructure is one edge. Take the split of that line back (Undo on the Lamp "
+                             "page), or delete its pieces and draw it again as one line from the axis and give it "
+                             "OPTIC=Active; more nodes on it come from its intervals on the Grids page, not from "
+                             "splits.";
+    std::vector<std::string> boxes = Check();
+    ASSERT_EQ(boxes.size(), 2u) << testing::PrintToString(boxes);
+    EXPECT_NE(boxes[0].find(" no grid: "), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[1].rfind(notFound + "The item with OPTIC=Active gives edges ", 0), 0u) << boxes[1];
+    ASSERT_NO_FATAL_FAILURE(Intervals(0.1, 0.1, "RadioButtonEdgesEmpty", "SpeedButtonNParts5"));
+    boxes = Check();
+    ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind(notFound + "The item with OPTIC=Active gives edges ", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find(cure), std::string::npos) << boxes[0];
+    EXPECT_NE(Status(), Passed);
+    const std::string edges = boxes[0].substr(notFound.size() + 1);
+
+    EXPECT_EQ(RunOnTheSolverPageIsRefused(), boxes[0]);
+    editor = ShowPage(window, 1, "FormGeomMain");
+    beamrun_testing::Run run = Beamrun(project);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Error: " + notFound.substr(0, notFound.size() - 1) +
+                              " Section %BOUNDSPARAMETERS, line "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(": t" + edges), std::string::npos) << edges << "\n" << run.output;
+    EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
+
+    // The cure: the line as it was, one edge with OPTIC=Active.
+    EditorPageByClick(editor, 0);
+    Press(editor, "SpeedButtonUndo");
+    Press(editor, "SpeedButtonUndo");
+    EXPECT_EQ(Check(), std::vector<std::string>{});
+    EXPECT_EQ(Status(), Passed);
+    messages.boxes.clear();
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+    EXPECT_NE(ReadFile(project).find("#PARAMETER1\r\nOPTIC=Active;\r\n19\r\n#END\r\n"), std::string::npos);
+    run = Beamrun(project);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+}
+
+}  // namespace

@@ -2719,8 +2719,9 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         const std::string editedFile = Write("lower case.kvr", edited);
         ASSERT_TRUE(Open(editedFile, &boxes));
         EXPECT_NE(boxes.find(named(edited)), std::string::npos) << boxes;
-        // beamrun names the same line through the same rule.
-        ExpectRunRefuses(editedFile, {"\n" + run + " Section " + section + ": " + cause(edited) + "\n"});
+        // beamrun names the same line through the same rule, and again in its last line.
+        const std::string refusal = run + " Section " + section + ": " + cause(edited);
+        ExpectRunRefuses(editedFile, {"\n" + refusal + "\n", "\nThe run failed: " + refusal.substr(7) + "\n"});
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
         const std::string written = ReadFile(saved);
         ASSERT_NE(written.find("\n" + lowerName), std::string::npos);

@@ -569,5 +569,9 @@ TEST_F(PageControls, ThePhosphorAndTheMediumSetWhatBeamrunConverts) {
     // Every ray that leaves the lamp leaves it unconverted.
     EXPECT_NEAR(Figure(none, "Ray without conversion") + Figure(none, "Absorbed rays"), 100, 0.02) << none;
     EXPECT_NE(none.find("\n" + clear + "\n"), std::string::npos) << none;
+    EXPECT_NE(none.find("\n Converting nothing:                 conversion medium \"Warm white\" (no phosphor): see "
+                        "the warning above\n"),
+              std::string::npos)
+        << none;
     EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
 }

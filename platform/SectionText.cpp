@@ -278,14 +278,6 @@ std::string OtherCaseNote(std::string_view text, std::string_view section, std::
     return cause.empty() ? cause : " Section " + std::string(section) + ": " + cause;
 }
 
-std::string_view SectionReadWith(std::string_view trailer) {
-    if (trailer == "%Conversion")
-        return "%Glowmix";
-    if (trailer == "%LedLinking")
-        return "%Electric";
-    return {};
-}
-
 std::string TrailerMissingText(std::string_view trailer) {
     return "its " + std::string(trailer) + " section is not in the file.";
 }
@@ -295,8 +287,8 @@ std::string AbsentSectionNote(std::string_view text, std::string_view section) {
         return "";
     if (std::string note = OtherCaseNote(text, section, text); !note.empty())
         return note;
-    // Without the part's own section, its reader names what is missing.
-    const std::string_view owner = SectionReadWith(section);
+    // Read only with the part's own section; without that, its reader names what is missing.
+    const std::string_view owner = section == "%Conversion" ? "%Glowmix" : section == "%LedLinking" ? "%Electric" : "";
     if (owner.empty() || FindSectionLine(text, owner) == std::string_view::npos)
         return "";
     return " Section " + std::string(owner) + ": " + TrailerMissingText(section);

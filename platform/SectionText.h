@@ -102,11 +102,9 @@ std::string SectionNameInOtherCase(std::string_view text, std::string_view secti
 // section or no line of it in another case.
 std::string OtherCaseNote(std::string_view text, std::string_view section, std::string_view within);
 
-// A part's section after its own ("%Conversion" of "%Glowmix", "%LedLinking" of
-// "%Electric") is read only with it: the part's section, "" for any other.
-std::string_view SectionReadWith(std::string_view trailer);
-// Said of such a section that the file does not hold, as the open says it:
-// "its %LedLinking section is not in the file."
+// Said of a part's section after its own ("%Conversion" of "%Glowmix",
+// "%LedLinking" of "%Electric") that the file does not hold, as the open says
+// it: "its %LedLinking section is not in the file."
 std::string TrailerMissingText(std::string_view trailer);
 // Said after a refusal of a section of the whole file that text does not
 // hold: OtherCaseNote, else for a section read with another " Section

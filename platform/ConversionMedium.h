@@ -1,26 +1,39 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace platform {
 
-// The one rule for a conversion medium that the lamp names, shared by the
+// The one rule for the conversion media that the lamp names, shared by the
 // solver's optical set-up and the lamp geometry's Check, so that Check refuses
-// what the run would. A block filled with a medium ("CM=Y;Conv=<name>;" among
-// its parameters) or the conversion layer on the heterostructure (a bound with
-// "OPTIC=Active;CM=Y;") names it; `media` are the names that "%Conversion"
-// holds, matched exactly as the run looks them up. The user is named by
-// `blockName` and `id` (a block's ID), or for the layer by its bound's `id`.
-// Returns "" when the medium is held, else the run's words without "Error: ",
-// naming the block or bound, the section and what to do.
+// and warns of what the run would, in its words. A block filled with a medium
+// ("CM=Y;Conv=<name>;" among its parameters) or the conversion layer on the
+// heterostructure (a bound with "OPTIC=Active;CM=Y;") uses it; a block is
+// named by `blockName` and `id` (its ID), the layer by its bound's `id`.
 struct MediumUser {
     bool layer = false;
     int id = 0;
-    std::u16string_view blockName;
+    std::u16string blockName;
 };
-std::u16string UnheldMediumRefusal(std::u16string_view medium, const MediumUser &user,
-                                   const std::vector<std::u16string> &media);
+struct MediumUse {
+    std::u16string medium;
+    MediumUser user;
+};
+// A medium "%Conversion" holds, matched by name exactly as the run looks it
+// up. One without a phosphor is a clear medium: it converts nothing.
+struct HeldMedium {
+    std::u16string name;
+    bool holdsPhosphor = true;
+};
+// The uses are judged in one order, whatever order the file or the drawing
+// lists them in: the blocks by ID, then the layers by bound ID. `refusal` is
+// the first use of a medium that is not held, without "Error: "; else every
+// use of a medium without phosphor gives a warning, without "Warning: ".
+struct MediaVerdict {
+    std::u16string refusal;
+    std::vector<std::u16string> warnings;
+};
+MediaVerdict JudgeMedia(std::vector<MediumUse> uses, const std::vector<HeldMedium> &media);
 
 }  // namespace platform

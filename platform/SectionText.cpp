@@ -278,6 +278,22 @@ std::string OtherCaseNote(std::string_view text, std::string_view section, std::
     return cause.empty() ? cause : " Section " + std::string(section) + ": " + cause;
 }
 
+std::string TrailerMissingText(std::string_view trailer) {
+    return "its " + std::string(trailer) + " section is not in the file.";
+}
+
+std::string AbsentSectionNote(std::string_view text, std::string_view section) {
+    if (FindSectionLine(text, section) != std::string_view::npos)
+        return "";
+    if (std::string note = OtherCaseNote(text, section, text); !note.empty())
+        return note;
+    // Read only with the part's own section; without that, its reader names what is missing.
+    const std::string_view owner = section == "%Conversion" ? "%Glowmix" : section == "%LedLinking" ? "%Electric" : "";
+    if (owner.empty() || FindSectionLine(text, owner) == std::string_view::npos)
+        return "";
+    return " Section " + std::string(owner) + ": " + TrailerMissingText(section);
+}
+
 int LineNumberAt(std::string_view text, std::size_t offset) {
     offset = std::min(offset, text.size());
     return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));

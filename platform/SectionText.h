@@ -102,6 +102,16 @@ std::string SectionNameInOtherCase(std::string_view text, std::string_view secti
 // section or no line of it in another case.
 std::string OtherCaseNote(std::string_view text, std::string_view section, std::string_view within);
 
+// Said of a part's section after its own ("%Conversion" of "%Glowmix",
+// "%LedLinking" of "%Electric") that the file does not hold, as the open says
+// it: "its %LedLinking section is not in the file."
+std::string TrailerMissingText(std::string_view trailer);
+// Said after a refusal of a section of the whole file that text does not
+// hold: OtherCaseNote, else for a section read with another " Section
+// %Electric: " and the text above; "" when text holds it, or when it is a
+// part's own section missing whole (its reader says so).
+std::string AbsentSectionNote(std::string_view text, std::string_view section);
+
 // The 1-based number of the line in which the byte at offset lies.
 int LineNumberAt(std::string_view text, std::size_t offset);
 

@@ -379,7 +379,7 @@ std::string Hub::IncompleteText(const PartRead &part) {
         return part.cutIn == Utf8(part.part->section) ? "the file ends inside this section."
                                                       : "the file ends inside its " + part.cutIn + " section.";
     if (!part.trailerPresent)
-        return "its " + Utf8(part.part->trailer) + " section is not in the file.";
+        return platform::TrailerMissingText(Utf8(part.part->trailer));
     if (part.absent.empty())
         return "";
     std::string names;
@@ -557,10 +557,16 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         if (part.blocked)
             blocked += BoxesOf(part);
         else if (!part.read) {
-            // A library that says nothing failed most likely for what the file lacks.
-            const std::string said = part.boxes.empty() && !IncompleteText(part).empty()
-                                         ? "\n" + section + ": " + IncompleteText(part)
-                                         : BoxesOf(part);
+            // A library that says nothing failed most likely for what the file
+            // lacks. Where the section after its own is not there, that is
+            // said with the section it goes with, as beamrun says it, after
+            // what the library said of its own section.
+            std::string said = BoxesOf(part);
+            if (part.boxes.empty() && !IncompleteText(part).empty())
+                said = "\n" + section + ": " + IncompleteText(part);
+            else if (!part.trailerPresent)
+                said = said.substr(0, said.find("\n" + Utf8(part.part->trailer) + ": ")) + "\n" + section + ": " +
+                       IncompleteText(part);
             failed += said;
             // The section after it is read only with it: a damaged own section
             // leaves it out, and the box says so as for a missing one.

@@ -4,7 +4,6 @@
 #include "foundation/Utils.h"
 #include "geometry/model/DwComplete.h"
 #include "platform/BlockMaterial.h"
-#include "platform/ConversionMedium.h"
 #include "platform/DiceDrawing.h"
 
 #include <array>
@@ -196,23 +195,21 @@ QString UnassignedMaterialsMessage(const DwgComplete &document, const std::vecto
                           "where it is too thin to click inside (zoom in to find it), and Apply.");
 }
 
-QString UnheldMediaMessage(const DwgComplete &document, const std::vector<std::u16string> &media) {
+platform::MediaVerdict DrawingMediaVerdict(const DwgComplete &document, const std::vector<platform::HeldMedium> &media) {
     const auto named = [](const QString &text, const char *key) {
         return GetParamStr(QString::fromLatin1(key), QString(), text).trimmed();
     };
-    // In the run's order: the blocks at its set-up, the layer before each ray pass.
+    std::vector<platform::MediumUse> uses;
     for (int p = 1; p <= document.BlockParamCount; ++p) {
         const ParamRecType &param = document.BlockParams[std::size_t(p)];
         if (named(param.ParText, "CM") != QLatin1String("Y")) continue;
         const std::u16string medium = named(param.ParText, "Conv").toStdU16String();
-        for (int b = 1; b <= document.ContourCount; ++b) {
-            if (!document.IsBlock(b) || document.Contours[b].ParamKey != param.ParKey) continue;
-            const std::u16string name =
-                GetParamStr(QStringLiteral("$N"), QString(), document.Contours[b].Description).trimmed().toStdU16String();
-            if (const std::u16string refusal = platform::UnheldMediumRefusal(medium, {false, b, name}, media);
-                !refusal.empty())
-                return QString::fromStdU16String(refusal);
-        }
+        for (int b = 1; b <= document.ContourCount; ++b)
+            if (document.IsBlock(b) && document.Contours[b].ParamKey == param.ParKey)
+                uses.push_back({medium, {false, b,
+                                         GetParamStr(QStringLiteral("$N"), QString(), document.Contours[b].Description)
+                                             .trimmed()
+                                             .toStdU16String()}});
     }
     for (int p = 1; p <= document.BoundParamCount; ++p) {
         const ParamRecType &param = document.BoundParams[std::size_t(p)];
@@ -221,11 +218,9 @@ QString UnheldMediaMessage(const DwgComplete &document, const std::vector<std::u
         const std::u16string medium = named(param.ParText, "Conv").toStdU16String();
         for (int k = 1; k <= document.LineCount; ++k)
             if (document.Lines[std::size_t(k)].BoundKey == param.ParKey)
-                if (const std::u16string refusal = platform::UnheldMediumRefusal(medium, {true, document.Lines[std::size_t(k)].Id, {}}, media);
-                    !refusal.empty())
-                    return QString::fromStdU16String(refusal);
+                uses.push_back({medium, {true, document.Lines[std::size_t(k)].Id, {}}});
     }
-    return QString();
+    return platform::JudgeMedia(uses, media);
 }
 
 QString HeterostructureEdgesMessage(const DwgComplete &document) {

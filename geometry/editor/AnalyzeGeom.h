@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ConversionMedium.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -63,11 +65,11 @@ QString HeterostructureEdgesMessage(const DwgComplete &document);
 // give them one; empty when every block has a held material.
 QString UnassignedMaterialsMessage(const DwgComplete &document, const std::vector<std::string> &held);
 
-// The first conversion medium that a lamp block's parameters or the conversion
-// layer on its heterostructure name and `media` (the project's media) does not
-// hold, in the run's words with the block or bound and the cure; empty when
-// every one is held.
-QString UnheldMediaMessage(const DwgComplete &document, const std::vector<std::u16string> &media);
+// The conversion media that the lamp's blocks and the conversion layer on its
+// heterostructure use, judged against `media` (the project's) by the run's
+// rule: the refusal of one not held, or the warnings of those that convert
+// nothing, in the run's words.
+platform::MediaVerdict DrawingMediaVerdict(const DwgComplete &document, const std::vector<platform::HeldMedium> &media);
 
 // The dice without an LED type or with one `held` (the project's LED types)
 // does not name, in the run's words; empty when every die's type is held.

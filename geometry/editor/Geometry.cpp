@@ -519,12 +519,25 @@ bool GeometrySession::Check() {
     if (refusal.isEmpty() && diceDrawing) refusal = UnheldLedTypesMessage(Document(), held);
     if (refusal.isEmpty() && !diceDrawing) refusal = HeterostructureEdgesMessage(Document());
     // The media the save writes, as the run reads them; without the library there is no list to match.
+    QStringList warnings;
     if (refusal.isEmpty() && !diceDrawing && media.Bind() == ListLibrary::Usable) {
-        std::vector<std::u16string> names;
-        for (const QString &name : QString::fromUtf16(media.GetList()).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            names.push_back(name.toStdU16String());
-        refusal = UnheldMediaMessage(Document(), names);
+        const auto names = [](ListLibrary &library) {
+            return library.Bind() == ListLibrary::Usable
+                       ? QString::fromUtf16(library.GetList()).split(QLatin1Char(';'), Qt::SkipEmptyParts)
+                       : QStringList();
+        };
+        // Asked first: it stores the Conversion page's ticks.
+        const QStringList clear = names(clearMedia);
+        std::vector<platform::HeldMedium> held;
+        for (const QString &name : names(media)) held.push_back({name.toStdU16String(), !clear.contains(name)});
+        const platform::MediaVerdict verdict = DrawingMediaVerdict(Document(), held);
+        refusal = QString::fromStdU16String(verdict.refusal);
+        for (const std::u16string &warning : verdict.warnings)
+            warnings << QStringLiteral("Warning: ") + QString::fromStdU16String(warning);
     }
+    // What the run only warns of passes, said in its words.
+    if (refusal.isEmpty() && !warnings.isEmpty())
+        WarningBox(CurrentPageWindow(), warnings.join(QLatin1Char('\n')), QStringLiteral("Geometry"));
     if (refusal.isEmpty()) return true;
     WarningBox(CurrentPageWindow(), refusal, QStringLiteral("Geometry"));
     return false;

@@ -207,6 +207,7 @@ class GeometrySession final : public GeomEditorServices,
     ListLibrary materials{"Materials", "MtGetNChanges", "MtGetMaterialsList"};
     ListLibrary leds{"LED", "LdGetNChanges", "LdGetLEDsList"};
     ListLibrary media{"Glowmix", "LmGetNChanges", "LmListConversion"};
+    ListLibrary clearMedia{"Glowmix", "LmGetNChanges", "LmListClearConversion"};
     HubLibrary hub;
     std::unique_ptr<DialogRelay> dialogRelay;
 };

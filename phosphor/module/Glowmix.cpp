@@ -106,6 +106,15 @@ LUCIDRA_EXPORT const char16_t *LmListConversion() {
     }
 }
 
+// The media without a phosphor, each name followed by ";".
+LUCIDRA_EXPORT const char16_t *LmListClearConversion() {
+    try {
+        return GlowmixModule().ListClearConversion();
+    } catch (...) {
+        return u"";
+    }
+}
+
 LUCIDRA_EXPORT std::int32_t LmCheckData() {
     try {
         return GlowmixModule().CheckData() ? 1 : 0;

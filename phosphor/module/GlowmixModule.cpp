@@ -260,6 +260,16 @@ void TGlowmixModule::CloseEditors() {
 
 const char16_t *TGlowmixModule::ListConversion() { return media.NameList(); }
 
+const char16_t *TGlowmixModule::ListClearConversion() {
+    if (TGlowmixEditor *editor = ConversionEditor())
+        editor->StoreControls();
+    clearMedia.clear();
+    for (int i = 0; i < media.Count(); ++i)
+        if (media.Item(i).lines.Count() == 0)
+            clearMedia += std::u16string(media.Item(i).Name.Text()) + u";";
+    return clearMedia.c_str();
+}
+
 bool TGlowmixModule::CheckData() {
     if (TGlowmixEditor *editor = ConversionEditor())
         editor->StoreControls();

@@ -92,6 +92,9 @@ class TGlowmixModule {
     void Clear();
     void CloseEditors();
     const char16_t *ListConversion();
+    // The media without a phosphor line, as ListConversion lists them, after
+    // the Conversion page's controls are stored.
+    const char16_t *ListClearConversion();
     // Project > Check: the editors' controls stored, then every stored value that
     // a run reads checked (ValueChecks.h); a refusal is shown ("Phosphor") and
     // gives false.
@@ -137,6 +140,7 @@ class TGlowmixModule {
     bool firstShowPending = false;
     int busyDepth = 0;
     std::u16string versionText;
+    std::u16string clearMedia;  // what ListClearConversion returns
 };
 
 TGlowmixModule &GlowmixModule();

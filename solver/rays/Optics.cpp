@@ -87,11 +87,11 @@ std::u16string CheckLensBlocks(TGrid &grid) {
     return u"";
 }
 
-std::vector<std::u16string> MediumNames(const TConversList &media) {
-    std::vector<std::u16string> names;
+std::vector<platform::HeldMedium> HeldMedia(const TConversList &media) {
+    std::vector<platform::HeldMedium> held;
     for (int i = 0; i < media.Count(); ++i)
-        names.emplace_back(media.Item(i).Name.Text());
-    return names;
+        held.push_back({media.Item(i).Name.Text(), media.Item(i).lines.Count() > 0});
+    return held;
 }
 
 std::u16string SetupOptics(TGrid *grid, TScene &scene, TConversList &media, const TOpticsSettings &settings) {
@@ -149,26 +149,33 @@ std::u16string SetupOptics(TGrid *grid, TScene &scene, TConversList &media, cons
                 FormatPattern(u"Warning: Material \"%ls\" has zero absorbtion coefficient.", {block.material}));
     }
 
+    // Every block's medium is judged before any is taken, in the rule's one order.
+    std::vector<platform::MediumUse> uses;
     for (int r = 1; r <= grid->NBlockParameters(); ++r) {
         const TParameter &record = grid->BlockParameter(r);
         if (ParamText(record, u"CM") != u"Y")
             continue;
         const std::u16string name = ParamText(record, u"Conv");
-        const int medium = media.IndexOf(name.c_str());
         for (int k = 1; k <= record.Count(); ++k) {
-            if (medium < 0) {
-                std::u16string blockName;
-                for (int b = 1; b <= nBlocks; ++b)
-                    if (grid->Block(b).blockId == record.Id(k))
-                        blockName = grid->Block(b).name;
-                return u"Error: " + platform::UnheldMediumRefusal(name, {false, record.Id(k), blockName}, MediumNames(media));
-            }
-            for (int b = 1; b <= nBlocks; ++b) {
-                if (grid->Block(b).blockId != record.Id(k))
-                    continue;
-                scene.Material(b).medium = medium;
-                media.Item(medium).used = true;
-            }
+            std::u16string blockName;
+            for (int b = 1; b <= nBlocks; ++b)
+                if (grid->Block(b).blockId == record.Id(k))
+                    blockName = grid->Block(b).name;
+            uses.push_back({name, {false, record.Id(k), blockName}});
+        }
+    }
+    const platform::MediaVerdict verdict = platform::JudgeMedia(uses, HeldMedia(media));
+    if (!verdict.refusal.empty())
+        return u"Error: " + verdict.refusal;
+    for (const std::u16string &warning : verdict.warnings)
+        SendMessageText(u"Warning: " + warning);
+    for (const platform::MediumUse &use : uses) {
+        const int medium = media.IndexOf(use.medium.c_str());
+        for (int b = 1; b <= nBlocks; ++b) {
+            if (grid->Block(b).blockId != use.user.id)
+                continue;
+            scene.Material(b).medium = medium;
+            media.Item(medium).used = true;
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ConversionMedium.h"
 #include "solver/rays/Scene.h"
 
 #include <string>
@@ -26,11 +27,12 @@ struct TOpticsSettings {
 // axis); "" or the error text.
 std::u16string CheckLensBlocks(TGrid &grid);
 
-// The names of the media, in order, as the run looks them up.
-std::vector<std::u16string> MediumNames(const TConversList &media);
+// The media as the run looks them up: by name, and whether each holds a phosphor.
+std::vector<platform::HeldMedium> HeldMedia(const TConversList &media);
 
 // Surfaces, material optics, conversion media of blocks and bound optics; marks
-// the media in use. "" or the error text.
+// the media in use and says a block's medium that converts nothing. "" or the
+// error text.
 std::u16string SetupOptics(TGrid *grid, TScene &scene, TConversList &media, const TOpticsSettings &settings);
 
 // n and k of every block with user functions at the wavelength (nm) and

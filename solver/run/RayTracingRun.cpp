@@ -149,6 +149,16 @@ void FailedToWrite(const std::string &stepFile) {
     ReportResultWriteFailure();
 }
 
+// The conversion layer on the heterostructure judged by the rule Check
+// applies; nothing to judge without one.
+platform::MediaVerdict LayerVerdict(TScene &scene, const TConversList &media) {
+    const int h = scene.heterostructure;
+    if (h < 1 || h >= static_cast<int>(scene.boundOptics.size()) || scene.BoundOptics(h).kind != OpticsLayer)
+        return {};
+    return platform::JudgeMedia({{scene.BoundOptics(h).mediumName, {true, scene.Surface(h).boundId, {}}}},
+                                HeldMedia(media));
+}
+
 }  // namespace
 
 bool FillSurfaceValues(TSurface &surface, TBound &bound, int sectors, bool heterostructure) {
@@ -281,6 +291,10 @@ bool TSolver::SetupFarField() {
     }
     const bool usable = CheckHeterostructure(scene, heterostructureId, parameters.distribution);
     lampGrid.cellValues.MarkForOutput(u"I", 1);
+    // Said once for the run; every pass's set-up refuses a layer's medium that is not held.
+    if (usable)
+        for (const std::u16string &warning : LayerVerdict(scene, media).warnings)
+            SendMessageText(u"Warning: " + warning);
     return usable && InitEmission();
 }
 
@@ -305,13 +319,11 @@ bool TSolver::InitEmission() {
     const int h = scene.heterostructure;
     if (h >= 1 && h < static_cast<int>(scene.boundOptics.size()) && scene.BoundOptics(h).kind == OpticsLayer) {
         TBoundOptics &layer = scene.BoundOptics(h);
-        const int medium = media.IndexOf(layer.mediumName.c_str());
-        if (medium < 0) {
-            SendMessageText(u"Error: " + platform::UnheldMediumRefusal(layer.mediumName,
-                                                                         {true, scene.Surface(h).boundId, {}},
-                                                                         MediumNames(media)));
+        if (const std::u16string refusal = LayerVerdict(scene, media).refusal; !refusal.empty()) {
+            SendMessageText(u"Error: " + refusal);
             return false;
         }
+        const int medium = media.IndexOf(layer.mediumName.c_str());
         media.Item(medium).used = true;
         layer.medium = medium;
         conversionT = meanDieT;

@@ -258,44 +258,51 @@ std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool wit
     const int handle = SectextOpen(file.c_str(), u"r");
     if (handle < 1)
         return u"Error: File not found.";
-    auto fail = [handle](const char16_t *text) {
+    auto fail = [handle](const std::u16string &text) {
         SectextClose(handle);
-        return std::u16string(text);
+        return text;
     };
-    // A section the file holds under a name in another case is named so.
-    const auto otherCase = [&](const char16_t *section) -> std::u16string {
-        std::string text;
+    std::string text;
+    {
         std::ifstream in(platform::Utf16ToUtf8(file), std::ios::binary);
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // A section the file holds under a name in another case is named so.
+    const auto otherCase = [&](const char16_t *section) -> std::u16string {
         return platform::Utf8ToUtf16(platform::OtherCaseNote(text, platform::Utf16ToUtf8(section), text));
-    };
-    auto failSection = [&](const char16_t *section, const std::u16string &said) {
-        SectextClose(handle);
-        return said + otherCase(section);
     };
     // The functions may be left out of a project; a section of them under a
     // name in another case is the user's, and a run without it is no run of it.
     if (functionsRead && functions.IsLoaded())
         if (const std::u16string named = otherCase(u"%Functions"); !named.empty())
-            return fail((u"Error: Failed to read section %Functions." + named).c_str());
+            return fail(u"Error: Failed to read section %Functions." + named);
     // A run without the user functions a damaged section held would use
     // whatever the names meet; the library's words say where and why.
     if (!functionsRead)
-        return fail((u"Error: Failed to read section %Functions." +
-                     (functionsCause.empty() ? u"" : u" " + functionsCause))
-                        .c_str());
+        return fail(u"Error: Failed to read section %Functions." +
+                    (functionsCause.empty() ? u"" : u" " + functionsCause));
+    // What the readers would only call not found (a section in another case,
+    // one read with another that is not there) is refused first, naming the
+    // line or the section it goes with as the open does.
+    std::vector<const char16_t *> sections{u"%LED"};
+    if (withPhosphors)
+        sections.insert(sections.end(), {u"%Glowmix", u"%Conversion"});
+    sections.push_back(u"%Electric");
+    for (const char16_t *section : sections)
+        if (const std::string note = platform::AbsentSectionNote(text, platform::Utf16ToUtf8(section)); !note.empty())
+            return fail(u"Error: Failed to read section " + std::u16string(section) + u"." +
+                        platform::Utf8ToUtf16(note));
     if (!leds.ReadSection(handle))
-        return failSection(u"%LED", u"Error: Failed to read section %LED.");
+        return fail(u"Error: Failed to read section %LED.");
     if (withPhosphors) {
         if (!ReadParameters(phosphors, handle))
-            return failSection(u"%Glowmix", u"Error: Failed to read section %Glowmix.");
+            return fail(u"Error: Failed to read section %Glowmix.");
         if (!ReadParameters(media, handle))
-            return failSection(u"%Conversion", u"Error: Failed to read section %Conversion.");
+            return fail(u"Error: Failed to read section %Conversion.");
     }
     // The cause follows the failure, also where no host takes messages.
     if (std::u16string cause; ReadElectricSection(circuit, handle, &cause) != 0)
-        return failSection(u"%Electric",
-                           u"Error: Failed to read section %Electric." + (cause.empty() ? u"" : u" " + cause));
+        return fail(u"Error: Failed to read section %Electric." + (cause.empty() ? u"" : u" " + cause));
     SectextClose(handle);
     for (int i = 0; i < leds.Count(); ++i)
         leds.Item(i).iv.UpdateRanges();
@@ -422,7 +429,7 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
                               (dice.readFault.empty() ? std::u16string() : u" " + dice.readFault);
         if (std::ifstream in(file, std::ios::binary); in) {
             const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            said += platform::Utf8ToUtf16(platform::OtherCaseNote(text, "%LedLinking", text));
+            said += platform::Utf8ToUtf16(platform::AbsentSectionNote(text, "%LedLinking"));
         }
         return said;
     }

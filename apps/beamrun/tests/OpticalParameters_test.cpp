@@ -85,10 +85,25 @@ TEST_F(OpticalParameters, EachParameterMovesTheFigureItDecides) {
         {"a smooth floor", {{Mirror, "OPTIC=Smooth;"}}, "Energy to bottom hemisphere", 14, 30, true, ""},
         {"the cup without phosphor", {{Filled, "CM=N;"}}, "Ray without conversion", 85, 100, true,
          "\n Correlated colour temperature:      none (|Duv| "},
+        // A clear medium in the cup converts nothing, and the run says so.
+        {"the cup filled with a medium without phosphor", {{"Name=Warm white;\r\nGarnet\r\n", "Name=Warm white;\r\n"}},
+         "Ray without conversion", 85, 100, true,
+         "\nWarning: Conversion medium Warm white holds no phosphor: it converts nothing. Section %BLOCKSPARAMETERS: "
+         "block \"Phosphor\" (ID=8) is filled with the conversion medium \"Warm white\", which section %Conversion "
+         "holds without a phosphor, so the light passes it unconverted. Tick the medium's phosphors on the Conversion "
+         "page if it is to convert.\n"},
         // The phosphor as a thin layer on the die in place of the filling.
         {"a conversion layer on the die",
          {{Filled, "CM=N;"}, {Heterostructure, "OPTIC=Active;CM=Y;Conv=Warm white;REFIND=1.41;ABSCF=0.02;CD=20;"}},
          "Ray without conversion", 45, 80, true, ""},
+        {"a conversion layer on the die without phosphor",
+         {{Filled, "CM=N;"}, {Heterostructure, "OPTIC=Active;CM=Y;Conv=Warm white;REFIND=1.41;ABSCF=0.02;CD=20;"},
+          {"Name=Warm white;\r\nGarnet\r\n", "Name=Warm white;\r\n"}},
+         "Ray without conversion", 85, 100, true,
+         "\nWarning: Conversion medium Warm white holds no phosphor: it converts nothing. Section %BOUNDSPARAMETERS: "
+         "the conversion layer on the heterostructure (bound ID=19) is made of the conversion medium \"Warm white\", "
+         "which section %Conversion holds without a phosphor, so the light passes it unconverted. Tick the medium's "
+         "phosphors on the Conversion page if it is to convert.\n"},
         // A lens that takes the blue below 500 nm: more is lost.
         {"a lens material of user functions of the wavelength",
          {{"RERFINDEX=1.49;ABSORINDEX=0.05;", "RERFINDEX=#nPmma;ABSORINDEX=#kPmma;"},
@@ -149,13 +164,14 @@ TEST_F(OpticalParameters, ValuesTheRunCannotUseAreRefused) {
          "Error: Invalid conversion medium Cold white. Section %BLOCKSPARAMETERS: block \"Phosphor\" (ID=8) is filled "
          "with the conversion medium \"Cold white\", which section %Conversion does not hold (it holds \"Warm white\"). "
          "Choose a held medium for the block with Blocks Param on the Blocks And Bounds tab of the lamp's Blocks page, "
-         "or add \"Cold white\" on the Conversion page."},
+         "or add \"Cold white\" with its phosphors on the Conversion page."},
         {"a conversion layer of a medium the project lacks",
          {{Heterostructure, "OPTIC=Active;CM=Y;Conv=Cold white;REFIND=1.41;ABSCF=0.02;CD=2;"}},
          "Error: Invalid conversion medium Cold white in layer on heterostructure. Section %BOUNDSPARAMETERS: the "
          "conversion layer on the heterostructure (bound ID=19) is made of the conversion medium \"Cold white\", which "
          "section %Conversion does not hold (it holds \"Warm white\"). Choose a held medium for the layer with Bounds "
-         "Param on the Blocks And Bounds tab of the lamp's Blocks page, or add \"Cold white\" on the Conversion page."},
+         "Param on the Blocks And Bounds tab of the lamp's Blocks page, or add \"Cold white\" with its phosphors on the "
+         "Conversion page."},
         {"a conversion layer that absorbs nothing",
          {{Heterostructure, "OPTIC=Active;CM=Y;Conv=Warm white;REFIND=1.41;ABSCF=0;CD=20;"}},
          "Error: Invalid absorption coefficient  (k = 0) of conversion layer on  boundary ID 19."},

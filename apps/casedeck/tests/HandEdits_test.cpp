@@ -2344,7 +2344,7 @@ TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheB
         "Invalid conversion medium Warm white. Section %BLOCKSPARAMETERS: block \"Phosphor\" (ID=8) is filled with the "
         "conversion medium \"Warm white\", which section %Conversion does not hold (it holds none). Choose a held medium "
         "for the block with Blocks Param on the Blocks And Bounds tab of the lamp's Blocks page, or add \"Warm white\" "
-        "on the Conversion page.";
+        "with its phosphors on the Conversion page.";
     const std::string allOff = "Every LED die is switched off (0 mA): the lamp gives no light and no heat, so there is "
                                "nothing to run. Give a die a current.";
     for (const auto &c : cases) {
@@ -2406,32 +2406,86 @@ TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheB
     EXPECT_TRUE(window.close());
 }
 
-// A conversion layer on the heterostructure made of a medium the project does
-// not hold: Check names the layer's bound by its ID, in the run's words.
-TEST_F(HandEditedProject, ALayerOfAnUnheldMediumIsRefusedByCheckAsBeamrunRefusesIt) {
+// The conversion media that the lamp's blocks and the layer on its
+// heterostructure use, judged by Check as beamrun judges them, on the edited
+// file and on the saved one: a medium the project does not hold is refused,
+// naming the block (the lowest ID of those that name one) or the layer's
+// bound; a clear medium (no phosphor) passes with a warning in the run's words.
+TEST_F(HandEditedProject, AMediumTheLampUsesIsJudgedByCheckAsBeamrunJudgesIt) {
     window.show();
-    std::string text;
-    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &text));
-    int layers = 0;
-    const std::string active = "OPTIC=Active;";
-    for (std::size_t at = text.find(active); at != std::string::npos; at = text.find(active, at + 1), ++layers)
-        text.replace(at, active.size(), "OPTIC=Active;CM=Y;Conv=Cold white;REFIND=1.41;ABSCF=0.02;CD=2;");
-    ASSERT_EQ(layers, 2);
-    const std::string file = Write("layer.kvr", text);
-    std::string boxes;
-    ASSERT_TRUE(Open(file, &boxes));
-    EXPECT_EQ(boxes, "");
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
+    // Every occurrence, with the line ends the saved text holds.
+    const auto replaced = [](std::string text, std::string from, std::string to, int count) {
+        const bool crlf = text.find(from) == std::string::npos;
+        for (std::string *part : {&from, &to})
+            for (std::size_t at = crlf ? part->find('\n') : std::string::npos; at != std::string::npos;
+                 at = part->find('\n', at + 2))
+                part->insert(at, "\r");
+        int n = 0;
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()), ++n)
+            text.replace(at, from.size(), to);
+        EXPECT_EQ(n, count) << from;
+        return text;
+    };
+    const std::string layer = replaced(example, "OPTIC=Active;",
+                                       "OPTIC=Active;CM=Y;Conv=Cold white;REFIND=1.41;ABSCF=0.02;CD=2;", 2);
+    // Block 3 filled too, listed after block 8 in both copies.
+    const std::string twoBlocks = replaced(
+        replaced(replaced(example, "'$M=Silicone;$N=Encapsulant;' 0 3 ", "'$M=Silicone;$N=Encapsulant;' 1 3 ", 1),
+                 "Conv=Warm white;", "Conv=Cold white;", 2),
+        "Conv=Cold white;\n8\n", "Conv=Cold white;\n8\n3\n", 1);
+    const std::string clear = replaced(example, "Name=Warm white;\nGarnet\n", "Name=Warm white;\n", 1);
+    const std::string cure = " with its phosphors on the Conversion page.";
+    const struct {
+        const char *name;
+        std::string text;
+        std::string said;  // by Check and the run, without "Error: " or "Warning: "
+        bool refused;
+    } cases[] = {
+        {"a layer of a medium the project lacks", layer,
+         "Invalid conversion medium Cold white in layer on heterostructure. Section %BOUNDSPARAMETERS: the conversion "
+         "layer on the heterostructure (bound ID=19) is made of the conversion medium \"Cold white\", which section "
+         "%Conversion does not hold (it holds \"Warm white\"). Choose a held medium for the layer with Bounds Param on "
+         "the Blocks And Bounds tab of the lamp's Blocks page, or add \"Cold white\"" + cure,
+         true},
+        {"two blocks of a medium the project lacks", twoBlocks,
+         "Invalid conversion medium Cold white. Section %BLOCKSPARAMETERS: block \"Encapsulant\" (ID=3) is filled with "
+         "the conversion medium \"Cold white\", which section %Conversion does not hold (it holds \"Warm white\"). "
+         "Choose a held medium for the block with Blocks Param on the Blocks And Bounds tab of the lamp's Blocks page, "
+         "or add \"Cold white\"" + cure,
+         true},
+        {"a block of a clear medium", clear,
+         "Conversion medium Warm white holds no phosphor: it converts nothing. Section %BLOCKSPARAMETERS: block "
+         "\"Phosphor\" (ID=8) is filled with the conversion medium \"Warm white\", which section %Conversion holds "
+         "without a phosphor, so the light passes it unconverted. Tick the medium's phosphors on the Conversion page "
+         "if it is to convert.",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Write("media.kvr", c.text);
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
+        EXPECT_EQ(boxes, "");
+        const std::string line = (c.refused ? "Error: " : "Warning: ") + c.said;
+        // The file as written, then as saved: Check and the run agree on both.
+        for (const char *step : {"edited", "saved"}) {
+            SCOPED_TRACE(step);
+            messages.boxes.clear();
+            dialogs.boxes.clear();
+            window.findChild<QAction *>("ActionCheck")->trigger();
+            EXPECT_EQ(window.statusBar()->currentMessage(),
+                      c.refused ? "The project did not pass the check." : "The project passed the check.");
+            EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), (c.refused ? c.said : line) + "\n");
+            const beamrun_testing::Run run = Beamrun(file);
+            EXPECT_EQ(run.status, c.refused ? 1 : 0) << run.output;
+            EXPECT_NE(run.output.find("\n" + line + "\n"), std::string::npos) << run.output;
+            ASSERT_TRUE(window.SaveProject());
+        }
+    }
     messages.boxes.clear();
     dialogs.boxes.clear();
-    window.findChild<QAction *>("ActionCheck")->trigger();
-    EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
-    const std::string refusal =
-        "Invalid conversion medium Cold white in layer on heterostructure. Section %BOUNDSPARAMETERS: the conversion "
-        "layer on the heterostructure (bound ID=19) is made of the conversion medium \"Cold white\", which section "
-        "%Conversion does not hold (it holds \"Warm white\"). Choose a held medium for the layer with Bounds Param on "
-        "the Blocks And Bounds tab of the lamp's Blocks page, or add \"Cold white\" on the Conversion page.";
-    EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), refusal + "\n");
-    ExpectRunRefuses(file, {"\nError: " + refusal + "\n"});
     EXPECT_TRUE(window.close());
 }
 
@@ -2665,8 +2719,9 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         const std::string editedFile = Write("lower case.kvr", edited);
         ASSERT_TRUE(Open(editedFile, &boxes));
         EXPECT_NE(boxes.find(named(edited)), std::string::npos) << boxes;
-        // beamrun names the same line through the same rule.
-        ExpectRunRefuses(editedFile, {"\n" + run + " Section " + section + ": " + cause(edited) + "\n"});
+        // beamrun names the same line through the same rule, and again in its last line.
+        const std::string refusal = run + " Section " + section + ": " + cause(edited);
+        ExpectRunRefuses(editedFile, {"\n" + refusal + "\n", "\nThe run failed: " + refusal.substr(7) + "\n"});
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
         const std::string written = ReadFile(saved);
         ASSERT_NE(written.find("\n" + lowerName), std::string::npos);

@@ -3,6 +3,7 @@
 // change that Save writes; a project opened after another shows nothing of it,
 // also when the file is damaged; a project open in another casedeck, or changed
 // on disk since, is not overwritten unasked.
+#include "apps/beamrun/tests/BeamrunRunner.h"
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
@@ -965,7 +966,9 @@ TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOve
     const struct {
         const char *name;
         std::string bytes;
-        const char *box;  // a line of the question
+        const char *box;            // a line of the question
+        const char *missing = "";   // a section read with another, not in the file
+        const char *readWith = "";  // the section it is read with
     } cases[] = {
         {"before Functions", before("%Functions"),
          "\nNot in the file: %Functions, %Materials, %ActiveGeometry, %LED, %Glowmix, %Conversion, %Electric, "
@@ -985,7 +988,10 @@ TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOve
         // The circuit's links stay in the file: left out with the circuit, not missing.
         {"without Electric", WithoutSection(text, "%Electric"),
          "\nNot in the file: %Electric.\n%LedLinking is read only with %Electric: it is left out.\n"},
-        {"without LedLinking", WithoutSection(text, "%LedLinking"), "\nNot in the file: %LedLinking.\n"},
+        {"without Conversion", WithoutSection(text, "%Conversion"), "\nNot in the file: %Conversion.\n",
+         "%Conversion", "%Glowmix"},
+        {"without LedLinking", WithoutSection(text, "%LedLinking"), "\nNot in the file: %LedLinking.\n",
+         "%LedLinking", "%Electric"},
         {"inside the last line", text.substr(0, text.size() - 3), "\n%Solver: "},
     };
     ASSERT_NO_FATAL_FAILURE(Activate(window));
@@ -1003,6 +1009,17 @@ TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOve
         ASSERT_EQ(messages.boxes.size(), 1u);
         EXPECT_EQ(messages.boxes[0].rfind("Parts of " + damaged + " could not be read:\n", 0), 0u) << messages.boxes[0];
         EXPECT_NE(messages.boxes[0].find(c.box), std::string::npos) << messages.boxes[0];
+        // beamrun names what is missing and where, as the open does.
+        if (*c.missing) {
+            const std::string where = std::string(c.readWith) + ": its " + c.missing + " section is not in the file.";
+            EXPECT_NE(messages.boxes[0].find("\n" + where + "\n"), std::string::npos) << messages.boxes[0];
+            const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", damaged});
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find("\nError: Failed to read section " + std::string(c.missing) + ". Section " +
+                                      where + "\n"),
+                      std::string::npos)
+                << run.output;
+        }
         // The drawings' materials are kept by name when their list is gone.
         const bool withoutMaterials = c.bytes.find("\n%Materials\n") == std::string::npos;
         EXPECT_EQ(messages.boxes[0].find("\nThe lamp drawing's materials are kept by name, without their "

@@ -2,6 +2,8 @@
 
 #include "platform/NumberText.h"
 
+#include <algorithm>
+
 namespace {
 
 const std::string Opening = "Drive of the LED dice: ";
@@ -9,6 +11,8 @@ const std::string Supply = " Supply power: ";
 const std::string Extrapolated = "Warning: Extrapolated beyond the I-V data: ";
 const std::string Dark = "Warning: Dark LED dice, no light from them in the figures: ";
 const std::string ParameterWarning = "Warning: Section ";
+const std::string ClearMedium = "Warning: Conversion medium ";
+const std::string ConvertsNothing = " holds no phosphor: it converts nothing.";
 
 std::string WithoutFullStop(std::string text) {
     if (!text.empty() && text.back() == '.')
@@ -30,6 +34,13 @@ void TRunDrive::Take(const std::string &line) {
     if (text.rfind(Dark, 0) == 0) {
         darkDice = WithoutFullStop(text.substr(Dark.size()));
         inBlock = false;
+        return;
+    }
+    if (const std::size_t end = text.find(ConvertsNothing); text.rfind(ClearMedium, 0) == 0 && end != std::string::npos) {
+        const std::string name = text.substr(ClearMedium.size(), end - ClearMedium.size());
+        if (std::find(clearMedia.begin(), clearMedia.end(), name) == clearMedia.end())
+            clearMedia.push_back(name);
+        ++clearMediumWarnings;
         return;
     }
     for (const char *section : {"%BLOCKSPARAMETERS, line ", "%BOUNDSPARAMETERS, line "})

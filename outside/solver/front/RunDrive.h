@@ -22,6 +22,11 @@
 // figures have no light of theirs.
 //
 //   Warning: Dark LED dice, no light from them in the figures: "RoyalBlue" - "Die 2" ID=2 (LED element ID=4): no current.
+//
+// And the conversion media that hold no phosphor: the light the figures count
+// passed them unconverted.
+//
+//   Warning: Conversion medium Warm white holds no phosphor: it converts nothing. Section ...
 struct TDieDrive {
     std::string die;    // "\"RoyalBlue\" - \"Die 1\" ID=1"
     std::string drive;  // "348.21 mA, 3.049 V, 1.0617 W"
@@ -48,11 +53,17 @@ class TRunDrive {
     // as its warnings name them: "the drawing's (%Geometry), not those of
     // %BOUNDSPARAMETERS, line 576".
     const std::vector<std::string> &ParameterSectionsPassedOver() const { return passedOver; }
+    // The media without phosphor the run used, once each, in the order said,
+    // and the number of warnings that said them (one per block or layer).
+    const std::vector<std::string> &ClearMedia() const { return clearMedia; }
+    int ClearMediumWarnings() const { return clearMediumWarnings; }
 
   private:
     std::string darkDice;
     std::vector<std::string> extrapolations;
     std::vector<std::string> passedOver;
+    std::vector<std::string> clearMedia;
+    int clearMediumWarnings = 0;
     std::string mode;
     std::vector<TDieDrive> dice;
     bool inBlock = false;

@@ -523,7 +523,7 @@ TEST_F(PageControls, UserFunctionsMadeInToolsFunctionsReachThePagesLists) {
 
 // What the pages set is what beamrun converts with: twice the phosphor's
 // concentration leaves fewer rays unconverted and the light yellower; a medium
-// without its phosphor converts nothing.
+// without its phosphor converts nothing, which Check and the run say.
 TEST_F(PageControls, ThePhosphorAndTheMediumSetWhatBeamrunConverts) {
     const auto run = [this] {
         const beamrun_testing::Run done =
@@ -551,9 +551,27 @@ TEST_F(PageControls, ThePhosphorAndTheMediumSetWhatBeamrunConverts) {
     QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
     ASSERT_NE(conversion, nullptr);
     ClickTick(Find<QListWidget>(conversion, "CheckListBoxPhosphors"), "Garnet");
+    // A clear medium is the user's to choose: Check passes it, saying as the
+    // run does that it converts nothing.
+    const std::string clear =
+        "Warning: Conversion medium Warm white holds no phosphor: it converts nothing. Section %BLOCKSPARAMETERS: "
+        "block \"Phosphor\" (ID=8) is filled with the conversion medium \"Warm white\", which section %Conversion "
+        "holds without a phosphor, so the light passes it unconverted. Tick the medium's phosphors on the Conversion "
+        "page if it is to convert.";
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+    ASSERT_EQ(messages.boxes.size() + dialogs.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes.empty() ? dialogs.boxes.front() : messages.boxes.front(), clear);
+    messages.boxes.clear();
+    dialogs.boxes.clear();
     Saved();
     const std::string none = run();
     // Every ray that leaves the lamp leaves it unconverted.
     EXPECT_NEAR(Figure(none, "Ray without conversion") + Figure(none, "Absorbed rays"), 100, 0.02) << none;
+    EXPECT_NE(none.find("\n" + clear + "\n"), std::string::npos) << none;
+    EXPECT_NE(none.find("\n Converting nothing:                 conversion medium \"Warm white\" (no phosphor): see "
+                        "the warning above\n"),
+              std::string::npos)
+        << none;
     EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
 }

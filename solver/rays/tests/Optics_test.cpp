@@ -65,7 +65,7 @@ TEST(Optics, SetupRefusals) {
          "Error: Invalid conversion medium Missing. Section %BLOCKSPARAMETERS: block \"Dome\" (ID=2) is filled with the "
          "conversion medium \"Missing\", which section %Conversion does not hold (it holds \"Garnet\"). Choose a held "
          "medium for the block with Blocks Param on the Blocks And Bounds tab of the lamp's Blocks page, or add "
-         "\"Missing\" on the Conversion page.",
+         "\"Missing\" with its phosphors on the Conversion page.",
          {}},
         {"medium not asked for", active, "#PARAMETER1\nCM=N;Conv=Missing;\n2\n#END\n", clear, "", {}},
         {"weak absorption", active, "", "RERFINDEX=1.41;ABSORINDEX=0.00005;", "",

@@ -223,7 +223,8 @@ TEST(StartUp, RefusedProjects) {
          "Error: Failed to read section %Electric. Section %Electric cannot be read: line 172: the element "
          "names node 2, but the section has 1 node.",
          ""},
-        {"no %LedLinking", [](LampProject &p) { p.linking = ""; }, "Error: Failed to read section %LedLinking.", ""},
+        {"no %LedLinking", [](LampProject &p) { p.linking = ""; },
+         "Error: Failed to read section %LedLinking. Section %Electric: its %LedLinking section is not in the file.", ""},
         {"no dice",
          [](LampProject &p) {
              p.linking = p.linking.substr(0, p.linking.find("Nblock=1\n")) + "Nblock=0\n%END\n";

@@ -38,6 +38,11 @@ std::vector<SizeInterval> CountingIntervals(const Ttable &sizes) {
     return intervals;
 }
 
+// The mean absorption cross-section from the extinction and scattering sums. For
+// particles that hardly absorb, Cext - Csca is rounding of either sign; an
+// absorption below 0 would have the media scatter more than they extinguish.
+double MeanAbsorption(double se, double ss, double sw) { return sw > 0 ? std::max(se / sw - ss / sw, 0.0) : 0; }
+
 void SizeOpticsTable(Tarray_one &table, double lo, double hi) {
     table.Clear();
     table.SetRange(lo, hi);
@@ -281,7 +286,7 @@ std::u16string TPhosphor::BuildMie(bool byMieG, bool byMieSct, bool byMieAbs, bo
         if (byMieSct)
             scatteringCrossSection.values[j] = s.sw > 0 ? s.ss / s.sw : 0;
         if (byMieAbs)
-            absorptionCrossSection.values[j] = s.sw > 0 ? s.se / s.sw - s.ss / s.sw : 0;
+            absorptionCrossSection.values[j] = MeanAbsorption(s.se, s.ss, s.sw);
     }
     // Pattern rows at their own wavelengths (row i at min + i·span/9).
     if (byMiePtrn && !tooLarge)
@@ -361,7 +366,7 @@ std::u16string TPhosphor::BuildRayleigh(bool byRayleighSct, bool byRayleighAbs, 
         if (byRayleighSct)
             scatteringCrossSection.values[j] = sw > 0 ? ss / sw : 0;
         if (byRayleighAbs)
-            absorptionCrossSection.values[j] = sw > 0 ? se / sw - ss / sw : 0;
+            absorptionCrossSection.values[j] = MeanAbsorption(se, ss, sw);
     }
     scatteringCrossSection.IsOk = scatteringCrossSection.IsOk || byRayleighSct;
     absorptionCrossSection.IsOk = absorptionCrossSection.IsOk || byRayleighAbs;

@@ -4,14 +4,17 @@
 // page's own averaging: direct numeric integration over the size distribution of
 // the Mie series (itself checked against published tables in MieTheory_test) and
 // Rayleigh's small-particle limit.
+#include "apps/beamrun/tests/BeamrunRunner.h"
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "phosphor/model/MieTheory.h"
 #include "phosphor/pages/tests/PhosphorPageDriving.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QRadioButton>
 #include <qcustomplot.h>
 
@@ -226,4 +229,53 @@ TEST_F(PhosphorOpticsOnThePage, RayleighCrossSectionsMeetTheMieSeriesForSmallPar
     // Rayleigh's λ⁻⁴ law: 400 nm scatters (700/400)⁴ times as much as 700 nm.
     EXPECT_NEAR(ShownAt(page, "ChartSctSect", 400) / ShownAt(page, "ChartSctSect", 700), std::pow(700.0 / 400, 4),
                 1e-6 * std::pow(700.0 / 400, 4));
+}
+
+// A description type edited by hand into no description ("x", "1x", "0.5", "7",
+// nothing) is refused in the builder's words by beamrun, by Project > Check and
+// by Calculate All Properties, rather than read by its leading digits as another
+// description, and the page shows none of its descriptions chosen.
+TEST_F(PhosphorOpticsOnThePage, AHandEditedDescriptionTypeIsRefusedOnEveryRoad) {
+    const struct {
+        const char *stored, *edited, *refusal;
+    } cases[] = {
+        {"SDstrType=0;", "SDstrType=x;", "Invalid type of size distribution description."},
+        {"GFctrType=1;", "GFctrType=0x;", "Invalid type of asymmetry factor description."},
+        {"PtrnType=3;", "PtrnType=0.5;", "Invalid type of scattering pattern description."},
+        {"QEffType=1;", "QEffType=;", "Invalid type of quantum efficiency description."},
+        {"EmSpType=0;", "EmSpType=7;", "Invalid type of emission spectrum description."},
+        {"EffRefInd=1;", "EffRefInd=one;", "Invalid model for effective refractive index."},
+    };
+    const std::string shipped = ReadFile(project);
+    window.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edited);
+        std::string text = shipped;
+        ASSERT_NE(text.find(c.stored), std::string::npos);
+        text.replace(text.find(c.stored), std::string(c.stored).size(), c.edited);
+        const std::string edited = folder.File("edited.kvr");
+        beamrun_testing::WriteText(edited, text);
+        const std::string refusal = std::string("Phosphor Garnet: ") + c.refusal;
+
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=2000", edited});
+        EXPECT_NE(run.output.find("The run failed: " + refusal), std::string::npos) << run.output;
+
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(edited)));
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        ASSERT_FALSE(messages.boxes.empty()) << window.statusBar()->currentMessage().toStdString();
+        EXPECT_NE(messages.boxes.front().find(refusal), std::string::npos) << messages.boxes.front();
+
+        QWidget *page = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+        ASSERT_NE(page, nullptr);
+        messages.boxes.clear();
+        ClickButton(page, "BitBtnApplyPhosphor");
+        ASSERT_FALSE(messages.boxes.empty());
+        EXPECT_NE(messages.boxes.front().find(c.refusal), std::string::npos) << messages.boxes.front();
+        // Saved back as the hand edit left it.
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_NE(ReadFile(edited).find(c.edited), std::string::npos);
+        dialogs.answer = MrNo;
+    }
 }

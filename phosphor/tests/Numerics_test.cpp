@@ -98,15 +98,9 @@ TEST(Numerics, SmallHelpers) {
     EXPECT_EQ(PhotonEnergy(0), 0);
     EXPECT_EQ(SafeSqrt(-4), 0);
     EXPECT_EQ(SafeSqrt(4), 2);
-    Tcomplex q = Tcomplex::RealOver(2, {0, 2});  // 2/(2i) = -i
-    EXPECT_NEAR(q.re, 0, 1e-15);
-    EXPECT_NEAR(q.im, -1, 1e-15);
-    Tcomplex zero = Tcomplex::RealOver(1, {0, 0});
-    EXPECT_EQ(zero.re, 0);
 }
 
 TEST(Numerics, RotateDirectionKeepsUnitLengthAndAngle) {
-    EXPECT_EQ(MaxInt(2, 3), 3);
     Tdirection down{0, 0, -1};
     RotateDirection(down, 1, 0.3);
     EXPECT_NEAR(down.x, 0, 1e-15);

@@ -279,3 +279,45 @@ TEST_F(PhosphorOpticsOnThePage, AHandEditedDescriptionTypeIsRefusedOnEveryRoad) 
         dialogs.answer = MrNo;
     }
 }
+
+// The built tables are saved as text blocks and read back at the next open: the
+// page then draws every table as it drew it before Save, to the digits a block
+// keeps (eight, fewer for values just above 0.001), with nothing to rebuild.
+TEST_F(PhosphorOpticsOnThePage, SavedTablesComeBackAsTheyWereDrawn) {
+    QWidget *page = Open(project);
+    ASSERT_NE(page, nullptr);
+    ClickButton(page, "BitBtnApplyPhosphor");
+    ASSERT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+    const char *charts[] = {"ChartSizeDistr",  "ChartRefIndMatrix", "ChartRefIndPart", "ChartAbsIndPart",
+                            "ChartEmissSpectrum", "ChartQuantEff",   "ChartSctSect",    "ChartAbsSect",
+                            "ChartGFactor",    "ChartEffRefInd",    "ChartRadPatt"};
+    auto drawn = [&](QWidget *shown) {
+        std::vector<std::vector<QCPGraphData>> all;
+        for (const char *chart : charts) {
+            auto *plot = Find<QCustomPlot>(shown, chart);
+            for (int i = 0; plot && i < plot->graphCount(); ++i)
+                if (plot->graph(i)->visible())
+                    all.emplace_back(plot->graph(i)->data()->begin(), plot->graph(i)->data()->end());
+        }
+        return all;
+    };
+    const auto before = drawn(page);
+    ASSERT_TRUE(window.SaveProject());
+
+    page = Open(project);
+    ASSERT_NE(page, nullptr);
+    for (const char *apply : {"BitBtnApplySizeDistr", "BitBtnApplyEmissSpectrum", "BitBtnApplyEffRefInd"})
+        EXPECT_FALSE(Find<QPushButton>(page, apply)->isEnabled()) << apply;
+    const auto after = drawn(page);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t s = 0; s < before.size(); ++s) {
+        SCOPED_TRACE(s);
+        ASSERT_EQ(after[s].size(), before[s].size());
+        ASSERT_GT(before[s].size(), 0u);
+        for (std::size_t i = 0; i < before[s].size(); ++i) {
+            EXPECT_NEAR(after[s][i].key, before[s][i].key, 1e-6 * std::fabs(before[s][i].key) + 1e-12);
+            EXPECT_NEAR(after[s][i].value, before[s][i].value, 1e-4 * std::fabs(before[s][i].value) + 1e-12);
+        }
+    }
+    EXPECT_FALSE(window.IsModified());
+}

@@ -175,6 +175,19 @@ TEST_F(PhosphorOpticsOnThePage, CalculateAllShowsTheSizeAveragesOfTheMieSeries) 
         EXPECT_GE(ShownAt(page, "ChartAbsSect", wl), 0) << wl;
     EXPECT_LT(ShownAt(page, "ChartAbsSect", 700), 1e-9 * absorbed);
 
+    // The symmetric effective-medium rule chosen for the composite's index: the
+    // index drawn satisfies Bruggeman's defining equation (Ann. Phys. 416 (1935)
+    // 636), f·(εp − ε)/(εp + 2ε) + (1 − f)·(εm − ε)/(εm + 2ε) = 0, with the
+    // volume fraction integrated above.
+    Navigate(page, "ListBoxConversion", 1);
+    ChooseDescription(page, "EffRefInd", 0);
+    ClickButton(page, "BitBtnApplyEffRefInd");
+    ASSERT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+    const double eps = std::pow(ShownAt(page, "ChartEffRefInd", 550), 2);
+    const double ep = garnet.particleIndex * garnet.particleIndex, em = garnet.matrixIndex * garnet.matrixIndex;
+    EXPECT_NEAR(fraction * (ep - eps) / (ep + 2 * eps) + (1 - fraction) * (em - eps) / (em + 2 * eps), 0, 1e-4);
+    EXPECT_GT(eps, em);
+
     // The pattern row of 500 nm, normalised to its forward value.
     Navigate(page, "ListBoxScattering", 3);
     const std::vector<int> angles = {0, 2, 5, 10, 20, 40};

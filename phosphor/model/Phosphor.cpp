@@ -41,10 +41,6 @@ double PeakShape(double wl, double peak, double d1, double d2, int alpha) {
     return std::isfinite(value) ? value : 0;
 }
 
-}  // namespace
-
-namespace {
-
 // The descriptions a type key offers (0 for any whole number), and the builder's
 // words for a value that is none of them.
 struct DescriptionKey {

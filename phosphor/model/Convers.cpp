@@ -243,7 +243,7 @@ std::u16string TConvers::RunTest(const Wstring_base &settings, const TestProgres
             direction = IsotropicDirection(ua, ub);
             direction.z = std::fabs(direction.z);
         }
-        eTotal += 1239 / wavelength * weight;
+        eTotal += PhotonEnergy(wavelength) * weight;
         iTotal += weight;
         long long interactions = 0;
         bool converted = false;
@@ -257,7 +257,7 @@ std::u16string TConvers::RunTest(const Wstring_base &settings, const TestProgres
             double cosine = 1;
             result = Interact(d, wavelength, cosine, temperature, random, extinction);
             pathSum += d;
-            stokesLoss += (1239 / before - 1239 / wavelength) * weight;
+            stokesLoss += (PhotonEnergy(before) - PhotonEnergy(wavelength)) * weight;
             if (result == InteractAbsorbed) {
                 weight = 0;
                 ++interactions;
@@ -287,7 +287,7 @@ std::u16string TConvers::RunTest(const Wstring_base &settings, const TestProgres
         // weight spent inside the slab counts as absorbed, so that the shares
         // leaving and absorbed add up to the photons launched.
         if (result == InteractNone) {
-            const double energy = 1239 / wavelength * weight;
+            const double energy = PhotonEnergy(wavelength) * weight;
             if (direction.z > 0) {
                 topSpectrum.AddAt(wavelength, energy);
                 iTop += weight;

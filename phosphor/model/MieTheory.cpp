@@ -84,7 +84,7 @@ TMieTheory::Status TMieTheory::CheckSize() const {
     return Status::Ok;
 }
 
-TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) {
+TMieTheory::Status TMieTheory::Compute(bool withPattern) {
     const int nAngles = std::max(nAngleIntervals, 1);
     const Status check = CheckSize();
     if (check != Status::Ok)
@@ -148,10 +148,6 @@ TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) 
         for (std::size_t j = 0; j < nPoints; ++j)
             mu[j] = std::cos(static_cast<double>(j) * Pi / nAngles);
     }
-    if (keepCoefficients) {
-        a.assign(static_cast<std::size_t>(n) + 1, Complex());
-        b.assign(static_cast<std::size_t>(n) + 1, Complex());
-    }
 
     // T_n = ψ_n/ξ_n with ξ = ψ + iχ (m = n - iκ convention); G_n = ξ'_n/ξ_n.
     const double psi1 = std::sin(size) / size - std::cos(size);
@@ -178,10 +174,6 @@ TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) 
             sumG += ((kd - 1) * (kd + 1) / kd) *
                         (aPrevious * std::conj(an) + bPrevious * std::conj(bn)).real() +
                     ((2 * kd - 1) / ((kd - 1) * kd)) * (aPrevious * std::conj(bPrevious)).real();
-        }
-        if (keepCoefficients) {
-            a[static_cast<std::size_t>(k)] = an;
-            b[static_cast<std::size_t>(k)] = bn;
         }
         if (withPattern) {
             // Amplitude sums and the angular functions' recurrences, one angle per

@@ -37,8 +37,7 @@ class TMieTheory {
     Status CheckSize() const;
     // Computes for the current inputs. On any status but Ok the results of the
     // previous computation stay as they were.
-    Status Compute(bool pattern, bool keepCoefficients = false);
-    bool ComputeOk(bool pattern) { return Compute(pattern) == Status::Ok; }
+    Status Compute(bool pattern);
 
     int nAngleIntervals = 180;
     double wavelengthNm = 460;
@@ -57,9 +56,6 @@ class TMieTheory {
     double x = 0;
     double Qext = 0;
     double Qsca = 0;
-    // With keepCoefficients, a_n and b_n for n = 1..nTerms (index 0 unused).
-    std::vector<std::complex<double>> a;
-    std::vector<std::complex<double>> b;
 
   private:
     int allocatedTerms = 0;

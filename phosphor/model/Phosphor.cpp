@@ -41,7 +41,51 @@ double PeakShape(double wl, double peak, double d1, double d2, int alpha) {
     return std::isfinite(value) ? value : 0;
 }
 
+// The descriptions a type key offers (0 for any whole number), and the builder's
+// words for a value that is none of them.
+struct DescriptionKey {
+    const char16_t *key;
+    int nTypes;
+    const char16_t *invalid;
+};
+
+const DescriptionKey DescriptionKeys[] = {
+    {u"SDstrType", 2, u"Invalid type of size distribution description."},
+    {u"RIndMtType", 2, u"Invalid type of matrix refractive index description."},
+    {u"RIndPhType", 2, u"Invalid type of phosphor refractive index description."},
+    {u"AbsCfType", 2, u"Invalid type of phosphor absorption coefficient description."},
+    {u"EmSpType", 2, u"Invalid type of emission spectrum description."},
+    {u"QEffType", 3, u"Invalid type of quantum efficiency description."},
+    {u"GFctrType", 2, u"Invalid type of asymmetry factor description."},
+    {u"SctSctType", 3, u"Invalid type of scattering cross section description."},
+    {u"AbsSctType", 3, u"Invalid type of absorption cross section description."},
+    {u"PtrnType", 5, u"Invalid type of scattering pattern description."},
+    {u"EffRefInd", 0, u"Invalid model for effective refractive index."},
+};
+
 }  // namespace
+
+std::u16string TPhosphor::DescriptionRefusal(const Wstring_base &params) {
+    for (const DescriptionKey &d : DescriptionKeys) {
+        int type = 0;
+        if (!GetDescriptionType(params, d.key, type))
+            continue;
+        if (type == UnreadableType || (d.nTypes > 0 && (type < 0 || type >= d.nTypes)))
+            return d.invalid;
+    }
+    return u"";
+}
+
+bool GetDescriptionType(const Wstring_base &params, const char16_t *key, int &type) {
+    std::u16string text;
+    type = 0;
+    if (!params.GetParam(key, text))
+        return false;
+    double x = 0;
+    const bool whole = TextToNumber(text, x) && x == std::trunc(x) && std::fabs(x) < 1e9;
+    type = whole ? static_cast<int>(x) : UnreadableType;
+    return true;
+}
 
 TPhosphor::TPhosphor() { params.Assign(u"EmDistr=0;GFunct=0.7;"); }
 
@@ -174,7 +218,7 @@ std::u16string TPhosphor::UserFunctionRefusal() const {
     for (const FunctionKey &f : FunctionKeys) {
         int type = -1;
         std::u16string name;
-        if (!params.GetParamInt(f.typeKey, type) || type != f.type || !params.GetParam(f.key, name) ||
+        if (!GetDescriptionType(params, f.typeKey, type) || type != f.type || !params.GetParam(f.key, name) ||
             IsBlankText(name) || (f.hashOnly && name[0] != u'#'))
             continue;
         if (std::u16string refusal = functions.UseRefusal(name); !refusal.empty())
@@ -204,7 +248,7 @@ std::u16string TPhosphor::EvaluateOnWavelengths(const std::u16string &function, 
 std::u16string TPhosphor::BuildSizeDistribution(bool compile) {
     sizeDistribution.Clear();
     int type = 0;
-    if (!params.GetParamInt(u"SDstrType", type))
+    if (!GetDescriptionType(params, u"SDstrType", type))
         return Fail(u"Type of size distribution description not specified.");
     std::u16string error, value;
     if (type == 0) {
@@ -307,7 +351,7 @@ std::u16string TPhosphor::BuildIndex(bool compile, bool matrix) {
     const char16_t *functionKey = matrix ? u"RIndMtF" : u"RIndPhF";
     const char16_t *invalid = matrix ? u"Invalid matrix refractive index." : u"Invalid phosphor refractive index.";
     int type = 0;
-    if (!params.GetParamInt(typeKey, type))
+    if (!GetDescriptionType(params, typeKey, type))
         return Fail(matrix ? u"Type of matrix refractive index description not specified."
                            : u"Type of phosphor refractive index description not specified.");
     std::u16string value, error;
@@ -390,7 +434,7 @@ std::u16string TPhosphor::BuildPeak(bool compile, bool absorptionShape) {
 std::u16string TPhosphor::BuildAbsorption(bool compile) {
     absorption.Clear();
     int type = 0;
-    if (!params.GetParamInt(u"AbsCfType", type))
+    if (!GetDescriptionType(params, u"AbsCfType", type))
         return Fail(u"Type of phosphor absorption coefficient description not specified.");
     std::u16string value, error;
     if (!RequireText(u"AbsCfC", value, u"Phosphor absorption coefficient not specified.",
@@ -443,7 +487,7 @@ std::u16string TPhosphor::BuildAbsorption(bool compile) {
 std::u16string TPhosphor::BuildEmission(bool compile) {
     emission.Clear();
     int type = 0;
-    if (!params.GetParamInt(u"EmSpType", type))
+    if (!GetDescriptionType(params, u"EmSpType", type))
         return Fail(u"Type of emission spectrum description not specified.");
     std::u16string value, error;
     if (type == 0) {
@@ -477,7 +521,7 @@ std::u16string TPhosphor::BuildQuantumEfficiency(bool compile) {
     Tarray_one &table = quantumEfficiency;
     table.Clear();
     int type = 0;
-    if (!params.GetParamInt(u"QEffType", type))
+    if (!GetDescriptionType(params, u"QEffType", type))
         return Fail(u"Type of quantum efficiency description not specified.");
     if (type < 0 || type > 2)
         return Fail(u"Invalid type of quantum efficiency description.");
@@ -535,7 +579,7 @@ std::u16string TPhosphor::BuildQuantumEfficiency(bool compile) {
 std::u16string TPhosphor::BuildAsymmetry(bool compile) {
     asymmetry.Clear();
     int type = 0;
-    if (!params.GetParamInt(u"GFctrType", type))
+    if (!GetDescriptionType(params, u"GFctrType", type))
         return Fail(u"Type of asymmetry factor description not specified.");
     if (type == 1)
         return Fail(u"Mie theory");
@@ -567,7 +611,7 @@ std::u16string TPhosphor::BuildWavelengthFunction(bool compile, Tarray_one &tabl
     table.Clear();
     const std::u16string w = what;
     int type = 0;
-    if (!params.GetParamInt(typeKey, type))
+    if (!GetDescriptionType(params, typeKey, type))
         return Fail(u"Type of " + w + u" cross section description not specified.");
     if (type == 1)
         return Fail(u"Mie theory");
@@ -603,7 +647,7 @@ std::u16string TPhosphor::BuildAbsorptionCrossSection(bool compile) {
 std::u16string TPhosphor::BuildPattern(bool compile) {
     pattern.Clear();
     int type = 0;
-    if (!params.GetParamInt(u"PtrnType", type))
+    if (!GetDescriptionType(params, u"PtrnType", type))
         return Fail(u"Type of scattering pattern description not specified.");
     if (type == 3)
         return Fail(u"Mie theory");

@@ -22,6 +22,13 @@
 // or an error text (also left as the phosphor's text); nothing is thrown.
 class SectionReader;
 
+// The description a type key of a phosphor's parameter string chooses ("SDstrType",
+// "EffRefInd", ...): false when the key is absent. A value that is no whole number
+// (a hand edit's "x", "1x" or nothing) gives UnreadableType, which no description
+// has, so the builders refuse it rather than take its leading digits for another.
+constexpr int UnreadableType = -2147483647 - 1;
+bool GetDescriptionType(const Wstring_base &params, const char16_t *key, int &type);
+
 class TPhosphor : public Wbuffer {
   public:
     TPhosphor();
@@ -60,6 +67,9 @@ class TPhosphor : public Wbuffer {
     // as the name of a user function (the fields GetParamValue reads, and the
     // constant asymmetry factor).
     static bool TakesUserFunction(std::u16string_view key);
+    // The builder's refusal of the first description type key whose value is no
+    // description it offers (a missing key is left to the builder); "" when none.
+    static std::u16string DescriptionRefusal(const Wstring_base &params);
 
     // Volume fraction of the particles for a concentration; -1 when it cannot be computed.
     double VolumeFraction(double conc) const;
@@ -131,6 +141,7 @@ class TPhosphor : public Wbuffer {
                                            const char16_t *functionKey, const char16_t *what);
     // Mixing-rule checks shared by the effective index and Rayleigh builders.
     std::u16string MixingPrerequisites(double &fraction, int &model);
+    std::u16string GetMixingModel(int &model) const;
 };
 
 // Effective permittivity of the composite by the mixing rule (model 1: the

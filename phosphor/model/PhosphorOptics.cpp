@@ -38,6 +38,11 @@ std::vector<SizeInterval> CountingIntervals(const Ttable &sizes) {
     return intervals;
 }
 
+// The mean absorption cross-section from the extinction and scattering sums. For
+// particles that hardly absorb, Cext - Csca is rounding of either sign; an
+// absorption below 0 would have the media scatter more than they extinguish.
+double MeanAbsorption(double se, double ss, double sw) { return sw > 0 ? std::max(se / sw - ss / sw, 0.0) : 0; }
+
 void SizeOpticsTable(Tarray_one &table, double lo, double hi) {
     table.Clear();
     table.SetRange(lo, hi);
@@ -112,12 +117,21 @@ std::u16string TPhosphor::GetVolumeFraction(double &out) {
     return Succeed();
 }
 
+std::u16string TPhosphor::GetMixingModel(int &model) const {
+    if (!GetDescriptionType(params, u"EffRefInd", model))
+        return u"Model for effective refractive index not found.";
+    // Read as a rule it does not name, it would silently choose the symmetric one.
+    if (model == UnreadableType)
+        return u"Invalid model for effective refractive index.";
+    return u"";
+}
+
 std::u16string TPhosphor::MixingPrerequisites(double &fraction, int &model) {
     double conc = 0;
     if (std::u16string error = GetConcentration(conc); !error.empty())
         return error;
-    if (!params.GetParamInt(u"EffRefInd", model))
-        return u"Model for effective refractive index not found.";
+    if (std::u16string error = GetMixingModel(model); !error.empty())
+        return error;
     if (!matrixIndex.IsOk)
         return u"Matrix refractive index is not constructed.";
     if (!phosphorIndex.IsOk)
@@ -157,26 +171,26 @@ std::u16string TPhosphor::BuildEffectiveIndex() {
 
 bool TPhosphor::PatternUsesAsymmetry() {
     int type = 0;
-    params.GetParamInt(u"PtrnType", type);
+    GetDescriptionType(params, u"PtrnType", type);
     patternUsesAsymmetry = type == 0 || type == 1;
     return patternUsesAsymmetry;
 }
 
 bool TPhosphor::NeedsMie() {
     int g = 0, sct = 0, abs = 0, ptrn = 0;
-    params.GetParamInt(u"GFctrType", g);
-    params.GetParamInt(u"SctSctType", sct);
-    params.GetParamInt(u"AbsSctType", abs);
-    params.GetParamInt(u"PtrnType", ptrn);
+    GetDescriptionType(params, u"GFctrType", g);
+    GetDescriptionType(params, u"SctSctType", sct);
+    GetDescriptionType(params, u"AbsSctType", abs);
+    GetDescriptionType(params, u"PtrnType", ptrn);
     needsMie = sct == 1 || abs == 1 || ptrn == 3 || (g == 1 && PatternUsesAsymmetry());
     return needsMie;
 }
 
 bool TPhosphor::NeedsRayleigh() {
     int sct = 0, abs = 0, ptrn = 0;
-    params.GetParamInt(u"SctSctType", sct);
-    params.GetParamInt(u"AbsSctType", abs);
-    params.GetParamInt(u"PtrnType", ptrn);
+    GetDescriptionType(params, u"SctSctType", sct);
+    GetDescriptionType(params, u"AbsSctType", abs);
+    GetDescriptionType(params, u"PtrnType", ptrn);
     needsRayleigh = sct == 2 || abs == 2 || ptrn == 4;
     return needsRayleigh;
 }
@@ -187,7 +201,7 @@ bool TPhosphor::MatrixIndexText(std::u16string &out) {
     if (!mie && !rayleigh)
         return false;
     int type = 0;
-    params.GetParamInt(u"RIndMtType", type);
+    GetDescriptionType(params, u"RIndMtType", type);
     params.GetParam(type == 1 ? u"RIndMtF" : u"RIndMtC", out);
     return true;
 }
@@ -281,7 +295,7 @@ std::u16string TPhosphor::BuildMie(bool byMieG, bool byMieSct, bool byMieAbs, bo
         if (byMieSct)
             scatteringCrossSection.values[j] = s.sw > 0 ? s.ss / s.sw : 0;
         if (byMieAbs)
-            absorptionCrossSection.values[j] = s.sw > 0 ? s.se / s.sw - s.ss / s.sw : 0;
+            absorptionCrossSection.values[j] = MeanAbsorption(s.se, s.ss, s.sw);
     }
     // Pattern rows at their own wavelengths (row i at min + i·span/9).
     if (byMiePtrn && !tooLarge)
@@ -313,8 +327,8 @@ std::u16string TPhosphor::BuildRayleigh(bool byRayleighSct, bool byRayleighAbs, 
     int model = 0;
     if (const std::u16string error = GetConcentration(conc); !error.empty())
         return Fail(error);
-    if (!params.GetParamInt(u"EffRefInd", model))
-        return Fail(u"Model for effective refractive index not found.");
+    if (const std::u16string error = GetMixingModel(model); !error.empty())
+        return Fail(error);
     if (!byRayleighSct && !byRayleighAbs && !byRayleighPtrn)
         return Succeed();
     if (byRayleighPtrn) {
@@ -361,7 +375,7 @@ std::u16string TPhosphor::BuildRayleigh(bool byRayleighSct, bool byRayleighAbs, 
         if (byRayleighSct)
             scatteringCrossSection.values[j] = sw > 0 ? ss / sw : 0;
         if (byRayleighAbs)
-            absorptionCrossSection.values[j] = sw > 0 ? se / sw - ss / sw : 0;
+            absorptionCrossSection.values[j] = MeanAbsorption(se, ss, sw);
     }
     scatteringCrossSection.IsOk = scatteringCrossSection.IsOk || byRayleighSct;
     absorptionCrossSection.IsOk = absorptionCrossSection.IsOk || byRayleighAbs;
@@ -373,10 +387,10 @@ std::u16string TPhosphor::Build(bool compile) {
     NeedsRayleigh();
     NeedsMie();
     int g = 0, sct = 0, abs = 0, ptrn = 0;
-    params.GetParamInt(u"GFctrType", g);
-    params.GetParamInt(u"SctSctType", sct);
-    params.GetParamInt(u"AbsSctType", abs);
-    params.GetParamInt(u"PtrnType", ptrn);
+    GetDescriptionType(params, u"GFctrType", g);
+    GetDescriptionType(params, u"SctSctType", sct);
+    GetDescriptionType(params, u"AbsSctType", abs);
+    GetDescriptionType(params, u"PtrnType", ptrn);
     std::u16string result;
     auto step = [&](std::u16string r) {
         result = std::move(r);

@@ -155,7 +155,7 @@ bool Applies(const Wstring_base &params, const Field &f, int k) {
     if (!f.typeKey)
         return true;
     int type = -1;
-    return params.GetParamInt(f.typeKey, type) && type == f.typeIndex;
+    return GetDescriptionType(params, f.typeKey, type) && type == f.typeIndex;
 }
 
 std::u16string ParamText(const Wstring_base &params, const char16_t *key) {
@@ -193,6 +193,9 @@ std::vector<FieldRefusal> RefusedTestFields(const Wstring_base &stored, const Ty
 }
 
 std::u16string CheckPhosphorFields(const Wstring_base &params, int k) {
+    if (k == -1)
+        if (std::u16string refusal = TPhosphor::DescriptionRefusal(params); !refusal.empty())
+            return refusal;
     for (const Field &f : PhosphorFields) {
         // The concentration enters the volume fraction and the effective index.
         const bool concentration = f.k == 0 && (k == 11 || k == -1);

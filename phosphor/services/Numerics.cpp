@@ -4,18 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-int MaxInt(int a, int b) { return a > b ? a : b; }
-int MinInt(int a, int b) { return a < b ? a : b; }
-double MaxDouble(double a, double b) { return a > b ? a : b; }
-double MinDouble(double a, double b) { return a < b ? a : b; }
-
 double SafeSqrt(double x) { return x > 0 ? std::sqrt(x) : 0; }
-
-double *CopyDoubles(double *dst, const double *src, int n) {
-    if (dst && src && n >= 0)
-        std::copy(src, src + n + 1, dst);
-    return dst;
-}
 
 double InterpolationFraction(double x, double a, double b) {
     if (std::fabs(b - a) < 1e-16)
@@ -49,14 +38,6 @@ int FindInterval(int lo, int hi, const double *values, double x) {
 }
 
 double PhotonEnergy(double wavelengthNm) { return wavelengthNm >= 1e-8 ? 1239.0 / wavelengthNm : 0; }
-
-Tcomplex Tcomplex::RealOver(double a, Tcomplex z) {
-    const double norm = std::hypot(z.re, z.im);
-    if (norm == 0)
-        return {};
-    // Divide in two steps so that |z|² never overflows or underflows on its own.
-    return {a * (z.re / norm) / norm, -a * (z.im / norm) / norm};
-}
 
 double Trandom::Next() {
     seed = (multiplier * seed) % modulus;

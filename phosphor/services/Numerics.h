@@ -5,14 +5,8 @@
 // Small numeric helpers of the optics code, the Park-Miller generator and the
 // operations that produce or turn unit directions.
 
-int MaxInt(int a, int b);
-int MinInt(int a, int b);
-double MaxDouble(double a, double b);
-double MinDouble(double a, double b);
 // sqrt(x) for x > 0, else 0.
 double SafeSqrt(double x);
-// Copies n+1 doubles when both arrays exist; returns dst.
-double *CopyDoubles(double *dst, const double *src, int n);
 // (x - a)/(b - a) clamped to [0, 1]; 0.5 when |b - a| < 1e-16.
 double InterpolationFraction(double x, double a, double b);
 // For ascending values[lo..hi]: an index i with values[i-1] <= x <= values[i]
@@ -20,14 +14,6 @@ double InterpolationFraction(double x, double a, double b);
 int FindInterval(int lo, int hi, const double *values, double x);
 // Photon energy in eV of a wavelength in nm (1239/wavelength); 0 below 1e-8 nm.
 double PhotonEnergy(double wavelengthNm);
-
-struct Tcomplex {
-    double re = 0;
-    double im = 0;
-
-    // a/z = a·conj(z)/|z|²; 0 when z is 0.
-    static Tcomplex RealOver(double a, Tcomplex z);
-};
 
 // Park and Miller's minimal standard generator (Commun. ACM 31 (1988) 1192):
 // seed = 16807·seed mod (2^31 - 1). Not locked: one thread per instance.

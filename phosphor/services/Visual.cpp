@@ -2,6 +2,8 @@
 
 #include "phosphor/services/Module.h"
 
+#include <cmath>
+
 namespace {
 
 // The caption with "$n$" codes turned into characters.
@@ -132,14 +134,28 @@ void ICOMBOBOX::SetVisible(bool visible) {
         label->SetVisible(visible);
 }
 
+void IRADIOBASE::RestoreText(const char16_t *text) {
+    double x = 0;
+    const bool whole = text && TextToNumber(text, x) && x == std::trunc(x) && std::fabs(x) < 1e9;
+    SetIndex(!text ? 0 : whole ? static_cast<int>(x) : -1);
+    if (text && GetIndex() < 0) {
+        remembered.Assign(text);
+        holdsRemembered = true;
+    }
+}
+
 int IRADIOGROUP::GetIndex() const { return group ? group->ItemIndex() : -1; }
 
 const char16_t *IRADIOGROUP::IndexText() {
-    AssignInt(GetIndex());
+    if (GetIndex() < 0 && holdsRemembered)
+        Assign(remembered.Text());
+    else
+        AssignInt(GetIndex());
     return Text();
 }
 
 void IRADIOGROUP::SetIndex(int n) {
+    holdsRemembered = false;
     if (!group)
         return;
     if (n < 0 || n >= group->ItemCount())
@@ -317,7 +333,7 @@ void ICOMPONENT::Restore(const Wstring_base &parameters, std::uint8_t flag) {
     };
     for (auto &entry : radioGroups)
         if (entry->groupFlag == flag)
-            entry->SetIndex(TextToInt(valueOf(entry->key)));
+            entry->RestoreText(parameters.GetParam(entry->key.Text(), value) ? value.c_str() : nullptr);
     for (auto &entry : comboBoxes)
         if (entry->groupFlag == flag)
             entry->SelectText(valueOf(entry->key));

@@ -133,8 +133,16 @@ class IRADIOBASE : public Wbuffer {
     virtual void SetIndex(int n) = 0;
     virtual void Enable(bool enabled) = 0;
     virtual void Unbind() = 0;
+    // Shows the item a stored value names (a missing key, nullptr: the first).
+    // A value that names none (a hand edit's "x", "7" or nothing) selects
+    // nothing and stays the value, for Check to name, rather than becoming
+    // another item or -1.
+    void RestoreText(const char16_t *text);
 
     Wstring key;
+    // The stored value that names no item, while nothing is selected.
+    Wstring remembered;
+    bool holdsRemembered = false;
     int reserved = -1;
     int state = 0;
     std::uint8_t groupFlag = 1;

@@ -544,11 +544,6 @@ bool Wstring_base::GetParamDouble(const char16_t *key, double &x) const {
     return ok;
 }
 
-bool Wstring_base::GetParamNumber(const char16_t *key, double &x) const {
-    std::u16string value;
-    return GetParam(key, value) && TextToNumber(value, x);
-}
-
 bool Wstring_base::GetParamInt(const char16_t *key, int &n) const {
     std::u16string value;
     bool ok = GetParam(key, value);

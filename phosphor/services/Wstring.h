@@ -79,9 +79,6 @@ class Wstring_base {
     bool GetParam(const char16_t *key, Wstring_base &value) const;
     bool GetParam(const char16_t *key, std::u16string &value) const;
     bool GetParamDouble(const char16_t *key, double &x) const;
-    // The value only when the key holds a whole finite number (TextToNumber);
-    // false for a missing key, an empty value or text.
-    bool GetParamNumber(const char16_t *key, double &x) const;
     bool GetParamInt(const char16_t *key, int &n) const;
     bool GetParamBool(const char16_t *key, bool &b) const;
     // True when the key existed and its value was replaced in place, false when

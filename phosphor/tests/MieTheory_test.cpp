@@ -70,6 +70,25 @@ TEST(MieTheory, PublishedReferenceValues) {
     }
 }
 
+TEST(MieTheory, BohrenHuffmanExampleWithBackscatter) {
+    // Bohren and Huffman (1983), appendix A, the example run of BHMIE: a sphere of
+    // radius 0.525 µm and index 1.55 in air at 632.8 nm gives Qsca = Qext =
+    // 3.10543, Qback = 2.92534 and g = 0.63314 (five printed digits).
+    TMieTheory mie;
+    mie.wavelengthNm = 632.8;
+    mie.radiusUm = 0.525;
+    mie.particleIndex = 1.55;
+    mie.absorptionPerCm = 0;
+    mie.matrixIndex = 1;
+    ASSERT_EQ(mie.Compute(true), TMieTheory::Status::Ok);
+    EXPECT_NEAR(mie.x, 5.21282, 1e-5);
+    EXPECT_NEAR(mie.Qsca, 3.10543, 1e-5);
+    EXPECT_NEAR(mie.Qext, 3.10543, 1e-5);
+    EXPECT_NEAR(mie.g, 0.63314, 1e-5);
+    // Qback = 4|S1(180°)|²/x², and the pattern there is 2|S1|²/(x²·Qsca).
+    EXPECT_NEAR(2 * mie.pattern.values[180] * mie.Qsca, 2.92534, 1e-5);
+}
+
 TEST(MieTheory, DefaultsAndSeriesLength) {
     TMieTheory mie;
     ASSERT_EQ(mie.Compute(false), TMieTheory::Status::Ok);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,53 @@ TEST(Numerics, ParkMillerMinimalStandard) {
     EXPECT_DOUBLE_EQ(first, 28.0 * 16807 / 2147483647);
     const long long second = (28LL * 16807 % 2147483647) * 16807 % 2147483647;
     EXPECT_DOUBLE_EQ(fresh.Next(), static_cast<double>(second) / 2147483647);
+}
+
+// The generator's numbers and the directions made from them follow their laws:
+// Pearson's chi-square over 100 equal bins (99 degrees of freedom, 148.2 is the
+// 0.999 quantile) and Kolmogorov-Smirnov bounds (1.95/sqrt(n) at the 0.001
+// level), with the module's own seed so the test is reproducible.
+TEST(Numerics, NumbersAndDirectionsFollowTheirLaws) {
+    Trandom random;
+    const int n = 1'000'000, bins = 100;
+    std::vector<int> counts(bins, 0);
+    for (int i = 0; i < n; ++i) {
+        const double u = random.Next();
+        ASSERT_GT(u, 0);
+        ASSERT_LT(u, 1);
+        ++counts[static_cast<std::size_t>(u * bins)];
+    }
+    const double expected = static_cast<double>(n) / bins;
+    double chi2 = 0;
+    for (int c : counts)
+        chi2 += (c - expected) * (c - expected) / expected;
+    EXPECT_LT(chi2, 148.2);
+
+    // Kolmogorov-Smirnov distance of sorted samples from a cumulative law.
+    auto ksDistance = [](std::vector<double> samples, auto law) {
+        std::sort(samples.begin(), samples.end());
+        const double m = static_cast<double>(samples.size());
+        double d = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double f = law(samples[i]);
+            d = std::max({d, f - i / m, (i + 1) / m - f});
+        }
+        return d;
+    };
+    const int m = 100'000;
+    const double bound = 1.95 / std::sqrt(m);
+    std::vector<double> isoZ, isoPhi, lambertZ;
+    for (int i = 0; i < m; ++i) {
+        const Tdirection iso = IsotropicDirection(random.Next(), random.Next());
+        isoZ.push_back(iso.z);
+        isoPhi.push_back(std::atan2(iso.y, iso.x));
+        lambertZ.push_back(LambertianDirection(random.Next(), random.Next(), 1).z);
+    }
+    // Uniform over the sphere: z uniform on [-1, 1], the azimuth on [-π, π].
+    EXPECT_LT(ksDistance(isoZ, [](double z) { return (z + 1) / 2; }), bound);
+    EXPECT_LT(ksDistance(isoPhi, [](double phi) { return (phi + std::numbers::pi) / (2 * std::numbers::pi); }), bound);
+    // Cosine law about +z: P(cos θ <= c) = c².
+    EXPECT_LT(ksDistance(lambertZ, [](double z) { return z * z; }), bound);
 }
 
 TEST(Numerics, InterpolationAndIntervals) {
@@ -49,15 +98,9 @@ TEST(Numerics, SmallHelpers) {
     EXPECT_EQ(PhotonEnergy(0), 0);
     EXPECT_EQ(SafeSqrt(-4), 0);
     EXPECT_EQ(SafeSqrt(4), 2);
-    Tcomplex q = Tcomplex::RealOver(2, {0, 2});  // 2/(2i) = -i
-    EXPECT_NEAR(q.re, 0, 1e-15);
-    EXPECT_NEAR(q.im, -1, 1e-15);
-    Tcomplex zero = Tcomplex::RealOver(1, {0, 0});
-    EXPECT_EQ(zero.re, 0);
 }
 
 TEST(Numerics, RotateDirectionKeepsUnitLengthAndAngle) {
-    EXPECT_EQ(MaxInt(2, 3), 3);
     Tdirection down{0, 0, -1};
     RotateDirection(down, 1, 0.3);
     EXPECT_NEAR(down.x, 0, 1e-15);

@@ -111,6 +111,47 @@ TEST(Phosphor, BuilderErrorTexts) {
     }
 }
 
+// A description type is a whole number naming one of the key's descriptions; a
+// hand edit's "x" or "1x" is not read by its leading digits as another one.
+TEST(Phosphor, DescriptionTypesAreWholeNumbersOfTheirChoices) {
+    const struct {
+        const char16_t *params;
+        int type;  // of SctSctType
+        const char16_t *refusal;
+    } cases[] = {
+        {u"SctSctType=1;", 1, u""},
+        {u"SctSctType= 2 ;", 2, u""},
+        {u"SctSctType=1.0;", 1, u""},
+        {u"SctSctType=2x;", UnreadableType, u"Invalid type of scattering cross section description."},
+        {u"SctSctType=;", UnreadableType, u"Invalid type of scattering cross section description."},
+        {u"SctSctType=3;", 3, u"Invalid type of scattering cross section description."},
+        {u"SctSctType=-1;", -1, u"Invalid type of scattering cross section description."},
+        {u"SctSctType=0;EffRefInd=7;", 0, u""},
+        {u"SctSctType=0;EffRefInd=one;", 0, u"Invalid model for effective refractive index."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::u16string(c.params).size());
+        Wstring params(c.params);
+        int type = 0;
+        EXPECT_TRUE(GetDescriptionType(params, u"SctSctType", type));
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(TPhosphor::DescriptionRefusal(params), c.refusal);
+    }
+    Wstring none(u"Conc=1;");
+    int type = 5;
+    EXPECT_FALSE(GetDescriptionType(none, u"SctSctType", type));
+    EXPECT_EQ(TPhosphor::DescriptionRefusal(none), u"");
+
+    // The build refuses what Check refuses, at the step that reads the key.
+    TPhosphor p;
+    p.params.Assign(Analytic);
+    p.params.SetParam(u"SctSctType", u"2x");
+    EXPECT_EQ(p.Build(false), u"Invalid type of scattering cross section description.");
+    p.params.Assign(Analytic);
+    p.params.SetParam(u"EffRefInd", u"one");
+    EXPECT_EQ(p.Build(false), u"Invalid model for effective refractive index.");
+}
+
 TEST(Phosphor, GaussianSizeDistribution) {
     TPhosphor p;
     p.params.Assign(u"SDstrType=0;SDstrM=1;SDstrW=1;");

@@ -71,8 +71,8 @@ TEST(ValueChecks, AFieldTakesAUserFunctionWhereTheBuildReadsOne) {
         rest.remove_prefix(rest.find(u';') + 1);
         Wstring params(Garnet);
         params.SetParam(key.c_str(), u"abc");
-        if (CheckPhosphorFields(params, -1).empty())
-            continue;  // no panel field
+        if (CheckPhosphorFields(params, -1).empty() || !TPhosphor::DescriptionRefusal(params).empty())
+            continue;  // no panel field, or a description's choice
         SCOPED_TRACE(U8(key.c_str()));
         ++checked;
         params.SetParam(key.c_str(), u"#Nowhere");

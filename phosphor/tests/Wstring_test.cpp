@@ -72,7 +72,7 @@ TEST(Wstring, HandEditedParameterLinesReadAsMeantAndStoreKeepsThem) {
         EXPECT_EQ(Value(text, u"Distr", &found), u"Lambertian");
         EXPECT_TRUE(found);
         double x = 0;
-        EXPECT_TRUE(Wstring(text).GetParamNumber(u"EmSpMax", x));
+        EXPECT_TRUE(TextToNumber(Value(text, u"EmSpMax"), x));
         EXPECT_EQ(x, 560);
         // Storing what was read keeps the line as written.
         Wbuffer stored(text);

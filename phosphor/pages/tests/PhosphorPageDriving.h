@@ -12,7 +12,7 @@
 namespace {
 
 // Answers the next modal name input of the phosphor pages with the text.
-void AnswerNameInput(const QString &name) {
+[[maybe_unused]] void AnswerNameInput(const QString &name) {
     QTimer::singleShot(0, [name] {
         QWidget *dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);

@@ -284,14 +284,23 @@ void GeometrySession::OnShowPage(bool led) {
     const QString list = QString::fromUtf16(library.GetList());
     TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
     if (blocksPage) blocksPage->BeforeListMerge();
-    const QStringList before = ListedNames(d);
-    d.AddMaterialsFromList(list);
-    d.UpdateMaterialsList(ListNames(list));
     // The drawing writes its list ahead of the blocks: their lines move.
-    if (ListedNames(d) != before) recordsChangeMark = -1;
+    if (TakeList(list)) recordsChangeMark = -1;
     if (blocksPage) blocksPage->AfterListMerge(led);
     listChangeMark = library.GetNChanges();
     RedrawIfOpen();
+}
+
+bool GeometrySession::TakeList(const QString &list) {
+    DwgComplete &d = Document();
+    const QStringList before = ListedNames(d);
+    // The list follows the project's: an edit of that list (or of the file)
+    // is counted there, so taking it over is no change of the drawing.
+    const std::int32_t changes = d.ChangeCount;
+    d.AddMaterialsFromList(list);
+    d.UpdateMaterialsList(ListNames(list));
+    d.ChangeCount = changes;
+    return ListedNames(d) != before;
 }
 
 bool GeometrySession::Load(const QString &file, const QString &section) {
@@ -385,6 +394,12 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
     // Block clicks that wait for apply stay waiting: the file gets the blocks as last applied.
     const TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
     const AppliedBlocks applied(d, blocksPage && blocksPage->ClicksPending());
+    // The file's drawing lists what the project's list holds, also when the
+    // page was not shown since that list changed; the next show still
+    // refreshes the page's list.
+    if (ListLibrary &library = diceDrawing ? leds : materials;
+        library.Bind() == ListLibrary::Usable && library.GetNChanges() != listChangeMark)
+        TakeList(QString::fromUtf16(library.GetList()));
     if (mainWindow) {
         if (!mainWindow->SaveToFile(file, section)) return false;
     } else {

@@ -175,6 +175,9 @@ class GeometrySession final : public GeomEditorServices,
     // The drawing's change count when its file was last read or written: the
     // lines of the blocks' records hold while it stays.
     std::int32_t recordsChangeMark = -1;
+    // Merges a list ("name|caption;" items) into the drawing's materials,
+    // uncounted; true when the drawing's list changed.
+    bool TakeList(const QString &list);
     // The names of the project's materials (or LED types) as the saved file holds them.
     std::vector<std::string> HeldNames();
     // This drawing is the dice ("%ActiveGeometry", the LED list's page): its

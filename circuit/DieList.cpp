@@ -147,13 +147,13 @@ std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::v
             // Nothing to match against.
         } else if (die == dice.end())
             warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id +
-                               u" names no die of the dice geometry. The Circuit page and the next save leave it out, "
-                               u"with its current settings and its link.");
+                               u" names no die of the dice geometry. The Circuit page leaves it out, with its "
+                               u"current settings and its link.");
         else if (die->tag != block.ledTypeName)
             warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id + u" has Led=" + block.ledTypeName +
                                u", but its die is of LED type \"" + die->tag +
                                u"\" in the dice geometry." + platform::CaseOnlyDifference(block.ledTypeName, die->tag) +
-                               u" The Circuit page and the next save take that type and unlink the die.");
+                               u" The Circuit page takes that type and unlinks the die.");
         else if (platform::DieNameAsRead(block.name) != platform::DieNameAsRead(die->name))
             warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id + u" has Name=" + block.name +
                                u", but its die is named \"" + die->name +

@@ -225,6 +225,11 @@ bool ElectricModule::OnShowPage() {
 }
 
 void ElectricModule::FollowDice() {
+    // A list as read stays as the file has it until the dice are edited (a
+    // load leaves their count at 0) or the page is shown: a hand edit of it is
+    // named at the open and kept by a save.
+    if (dw.changeCount < 0 && Dice().NChanges() == 0)
+        return;
     const int before = dw.changeCount;
     // A dump that cannot be read is said at the next page show.
     if (FollowDiceGeometry(dw, linc, Dice(), diceFile).empty() && dw.changeCount != before)

@@ -36,9 +36,9 @@ class ElectricModule {
     bool SaveToFile(const std::u16string &file, const std::u16string &section);
     void Clear();
     bool OnShowPage();
-    // The die list brought in line with the dice geometry, as the page show
-    // does, for what the save writes and Check weighs: the edit was the dice
-    // page's, so nothing is counted here.
+    // The die list brought in line with the dice geometry edited since the
+    // open, as the page show does, for what the save writes and Check weighs:
+    // the edit was the dice page's, so nothing is counted here.
     void FollowDice();
     // Opens the circuit page in the host's page widget: docked through Comm, or
     // made the page's child and kept at its size.

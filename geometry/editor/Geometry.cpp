@@ -607,6 +607,17 @@ void GeometrySession::SetUpBlocksPage(TFormTransport &page) {
     }
     page.SetBlockParamHost(params);
     page.SetHoverSearch(hover.get());
+    page.MaterialsFileLoaded = [this] { TakeMaterialsFile(); };
+}
+
+void GeometrySession::TakeMaterialsFile() {
+    if (diceDrawing || materials.Bind() != ListLibrary::Usable || !materials.Add) return;
+    const DwgComplete &d = Document();
+    QString names;
+    for (int m = 1; m <= d.MaterialCount; ++m) names += d.Materials[m].SolverName + QLatin1Char(';');
+    materials.Add(reinterpret_cast<const char16_t *>(names.utf16()));
+    listChangeMark = -1;
+    OnShowPage(false);
 }
 
 void GeometrySession::SetEditorWindows(const std::vector<QWidget *> &windows) {

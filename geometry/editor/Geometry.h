@@ -178,6 +178,11 @@ class GeometrySession final : public GeomEditorServices,
     // Merges a list ("name|caption;" items) into the drawing's materials,
     // uncounted; true when the drawing's list changed.
     bool TakeList(const QString &list);
+    // After a materials file replaced the drawing's list on the Blocks page:
+    // its materials the project lacks join the project's list, and the
+    // project's the file lacks come back, so that one list is shown, checked,
+    // saved and run. The dice's LED types are made on the LED page only.
+    void TakeMaterialsFile();
     // The names of the project's materials (or LED types) as the saved file holds them.
     std::vector<std::string> HeldNames();
     // This drawing is the dice ("%ActiveGeometry", the LED list's page): its
@@ -202,7 +207,7 @@ class GeometrySession final : public GeomEditorServices,
     BlockParamLibraries blockParams;
     CommLibrary comm;
     DialogLibrary dialog;
-    ListLibrary materials{"Materials", "MtGetNChanges", "MtGetMaterialsList"};
+    ListLibrary materials{"Materials", "MtGetNChanges", "MtGetMaterialsList", "MtAddMaterials"};
     ListLibrary leds{"LED", "LdGetNChanges", "LdGetLEDsList"};
     ListLibrary media{"Glowmix", "LmGetNChanges", "LmListConversion"};
     HubLibrary hub;

@@ -395,11 +395,11 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
     const TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
     const AppliedBlocks applied(d, blocksPage && blocksPage->ClicksPending());
     // The file's drawing lists what the project's list holds, also when the
-    // page was not shown since that list changed; the next show still
-    // refreshes the page's list.
+    // page was not shown since that list changed (or an undo took the
+    // drawing's list back); the next show refreshes the page's list then.
     if (ListLibrary &library = diceDrawing ? leds : materials;
-        library.Bind() == ListLibrary::Usable && library.GetNChanges() != listChangeMark)
-        TakeList(QString::fromUtf16(library.GetList()));
+        library.Bind() == ListLibrary::Usable && TakeList(QString::fromUtf16(library.GetList())))
+        listChangeMark = -1;
     if (mainWindow) {
         if (!mainWindow->SaveToFile(file, section)) return false;
     } else {

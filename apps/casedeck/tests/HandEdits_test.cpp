@@ -1160,9 +1160,9 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         ExpectRunRefuses(file, {"Error: " + refusal(saved)});
     }
 
-    // A materials file loaded on the Blocks page replaces the drawing's list
-    // alone: Check judges against the project's materials, which the saved
-    // file holds and beamrun reads.
+    // A materials file loaded on the Blocks page: its materials join the
+    // project's, so the block made glass is held for Check, the saved file
+    // and beamrun alike.
     {
         ASSERT_TRUE(Open(Write("material.kvr", example), &boxes));
         QWidget *editor = ShowPage(window, 1, "FormGeomMain");
@@ -1178,15 +1178,14 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         view.Click(1.0, 0.6);
         Press(editor, "BitBtnApplyMaterials");
         EXPECT_EQ(shownMaterial(editor, view), QStringLiteral("Glass"));
-        std::string checked = check();
-        EXPECT_NE(checked.find(unheldAt("Glass", "")), std::string::npos) << checked;
+        EXPECT_EQ(check(), "");
         ASSERT_TRUE(window.SaveProject());
         const std::string saved = ReadFile(file);
         EXPECT_NE(saved.find("'$M=Glass;$N=Encapsulant;"), std::string::npos);
-        const std::string savedLine = LineOf(saved, "Contour#3=", "Contour#3=");
-        checked = check();
-        EXPECT_NE(checked.find(unheldAt("Glass", savedLine)), std::string::npos) << checked;
-        ExpectRunRefuses(file, {"Error: " + unheldAt("Glass", savedLine)});
+        EXPECT_NE(std::string(platform::SectionStretch(saved, "%Materials")).find("\nNAME=Glass;"), std::string::npos);
+        EXPECT_EQ(check(), "");
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 0) << run.output;
         EditorPageByClick(editor, 0);
     }
 

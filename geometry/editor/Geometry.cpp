@@ -280,7 +280,8 @@ void GeometrySession::OnShowPage(bool led) {
         ErrorBox(nullptr, QString::fromStdString(library.Problem()), caption);
         return;
     }
-    if (library.GetNChanges() == listChangeMark) return;
+    if (library.GetNChanges() == listChangeMark && !listShowPending) return;
+    listShowPending = false;
     const QString list = QString::fromUtf16(library.GetList());
     TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
     if (blocksPage) blocksPage->BeforeListMerge();
@@ -308,6 +309,8 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
     DwgComplete &d = Document();
     const HoverPause pause(d);
     listChangeMark = -1;
+    if (ListLibrary &library = diceDrawing ? leds : materials; library.Bind() == ListLibrary::Usable)
+        listReadMark = library.GetNChanges();
     viewCheckPending = true;
     if (!DrawingTablesReadable(file, section)) return false;
     if (mainWindow) {
@@ -396,10 +399,13 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
     const AppliedBlocks applied(d, blocksPage && blocksPage->ClicksPending());
     // The file's drawing lists what the project's list holds, also when the
     // page was not shown since that list changed (or an undo took the
-    // drawing's list back); the next show refreshes the page's list then.
+    // drawing's list back); the next show refreshes the page's list then. A
+    // drawing that never followed the list, which did not change since the
+    // drawing was read (no project's list: a plain window), keeps its own.
     if (ListLibrary &library = diceDrawing ? leds : materials;
-        library.Bind() == ListLibrary::Usable && TakeList(QString::fromUtf16(library.GetList())))
-        listChangeMark = -1;
+        library.Bind() == ListLibrary::Usable && (listChangeMark >= 0 || library.GetNChanges() != listReadMark) &&
+        TakeList(QString::fromUtf16(library.GetList())))
+        listShowPending = true;
     if (mainWindow) {
         if (!mainWindow->SaveToFile(file, section)) return false;
     } else {

@@ -172,6 +172,10 @@ class GeometrySession final : public GeomEditorServices,
     bool keepAliveBusy = false;
     // Change count of the materials (or LED) list last merged; -1 merges at the next show.
     std::int32_t listChangeMark = -1;
+    // A save took the list into the drawing: the next show refreshes the page's list.
+    bool listShowPending = false;
+    // The list's change count when the drawing was last read.
+    std::int32_t listReadMark = -1;
     // The drawing's change count when its file was last read or written: the
     // lines of the blocks' records hold while it stays.
     std::int32_t recordsChangeMark = -1;

@@ -1091,14 +1091,13 @@ TEST_F(ProjectContract, AnOpenedProjectIsUnchangedWhateverItsMaterialsList) {
         text.replace(text.find("1 3", section), 3, "1 4");
         hub_testing::WriteBytes(hand, text);
     }
-    const int pages[][2] = {{1, 0}, {2, 0}, {4, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}};
-    const auto showEveryPage = [&](CasedeckWindow &w) {
-        for (const auto &p : pages) {
+    const auto showEveryPage = [](CasedeckWindow &w) {
+        for (const int type : CasedeckWindow::PageTypes) {
             for (int i = 0; i < w.Tabs()->count(); ++i)
-                if (CasedeckWindow::PageTypes[i] == p[0])
+                if (CasedeckWindow::PageTypes[i] == type)
                     w.Tabs()->setCurrentIndex(i);
             QApplication::processEvents();
-            EXPECT_FALSE(w.IsModified()) << "page " << p[0];
+            EXPECT_FALSE(w.IsModified()) << "page " << type;
         }
     };
     window.resize(1200, 800);

@@ -29,20 +29,15 @@ std::u16string DieNameOf(const DwBlock &block) {
 
 }  // namespace
 
-bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, electric::TCommLib &comm,
-                    electric::TDialogLib &dialog, const std::u16string &diceFile) {
+std::u16string FollowDiceGeometry(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice,
+                                  const std::u16string &diceFile) {
     const int n = dice.NChanges();
     if (n == dw.changeCount)
-        return true;
-    comm.ShowWaitPanel(u"Please wait...");
+        return u"";
     QFile::remove(QString::fromStdU16String(diceFile));
     dice.Save(diceFile);
-    const std::u16string error = dw.ReadDiceOutline(diceFile);
-    if (!error.empty()) {
-        dialog.Stop(error, u"Linking");
-        comm.HideWaitPanel();
-        return false;
-    }
+    if (std::u16string error = dw.ReadDiceOutline(diceFile); !error.empty())
+        return error;
     linc.BackupBlockSettings();
     linc.FreeBlocks();
     for (const DwBlock &block : dw.blocks) {
@@ -59,24 +54,19 @@ bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, elec
     }
     linc.RestoreBlockSettings();
     dw.changeCount = n;
-    comm.HideWaitPanel();
-    return true;
+    return u"";
 }
 
-bool TakeDieNames(const DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, const std::u16string &diceFile) {
-    if (linc.Nblock() == 0 || dice.NChanges() == dw.changeCount)
+bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, electric::TCommLib &comm,
+                    electric::TDialogLib &dialog, const std::u16string &diceFile) {
+    if (dice.NChanges() == dw.changeCount)
         return true;
-    QFile::remove(QString::fromStdU16String(diceFile));
-    DwSystem drawn;
-    if (!dice.Save(diceFile) || !drawn.ReadDiceOutline(diceFile).empty())
-        return false;
-    for (int i = 1; i <= linc.Nblock(); ++i) {
-        OBlockLed &die = linc.Block(i);
-        const int k = drawn.FindDwBlock(die.id);
-        if (k >= 1 && !DieTypeOf(drawn.blocks[static_cast<std::size_t>(k - 1)]).empty())
-            die.name = DieNameOf(drawn.blocks[static_cast<std::size_t>(k - 1)]);
-    }
-    return true;
+    comm.ShowWaitPanel(u"Please wait...");
+    const std::u16string error = FollowDiceGeometry(dw, linc, dice, diceFile);
+    if (!error.empty())
+        dialog.Stop(error, u"Linking");
+    comm.HideWaitPanel();
+    return error.empty();
 }
 
 namespace {

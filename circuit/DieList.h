@@ -29,18 +29,16 @@ class HubDiceSource : public DiceGeometrySource {
 
 // The die list follows the dice geometry when its change count moved: the dump is
 // written to diceFile and read; the dice keep their settings by id and their links
-// while their LED type stays. False (with the reader's error in a "Linking" box)
-// when the dump cannot be read: the blocks and the remembered count stay, so the
-// next page show tries again.
+// while their LED type stays. The die list is what the dice page draws, so this
+// is no edit of its own: the Circuit page's show, the save and Check all take it.
+// The reader's error when the dump cannot be read: the blocks and the remembered
+// count stay, so the next call tries again.
+std::u16string FollowDiceGeometry(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice,
+                                  const std::u16string &diceFile);
+
+// The same behind the wait panel, the error in a "Linking" box; false then.
 bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, electric::TCommLib &comm,
                     electric::TDialogLib &dialog, const std::u16string &diceFile);
-
-// The names of the dice geometry's blocks (dumped to diceFile) given to the
-// dice of linc with their ids, when the geometry changed since dw was read: a
-// die renamed on the Blocks page is saved under its new name without a page
-// show, which makes the list anew. Nothing else of the list changes. False
-// when the dump cannot be read (the names stay).
-bool TakeDieNames(const DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, const std::u16string &diceFile);
 
 // The die blocks of a project as read, against the dice geometry the same
 // project file holds ("%ActiveGeometry" with its "%BLOCKS") and the LED types

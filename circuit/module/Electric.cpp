@@ -77,6 +77,7 @@ LUCIDRA_EXPORT const char16_t *ElGetDriveRefusal() {
     static std::u16string refusal;
     try {
         ElectricModule &module = Electric();
+        module.FollowDice();
         module.RefreshLedTypes();
         refusal = DieTypeMismatch(module.linc, module.dw, module.Dice(), module.diceFile, module.ledTypes);
         if (refusal.empty())
@@ -92,12 +93,12 @@ LUCIDRA_EXPORT const char16_t *ElGetDriveRefusal() {
 }
 
 // Private, for the host's Check: "" or why the run refuses the dice of the
-// Dice page against the die list as it would be saved (the Circuit page not
-// shown since the Dice page changed, or a die not linked).
+// Dice page against the die list as it will be saved (a die not linked).
 LUCIDRA_EXPORT const char16_t *ElGetLinkingRefusal() {
     static std::u16string refusal;
     try {
         ElectricModule &module = Electric();
+        module.FollowDice();
         // The run weighs the supply and the links before the dice: their
         // refusal, said by the drive's own note, comes first.
         refusal = module.linc.DriveRefusal(module.net).empty()

@@ -110,7 +110,7 @@ bool ElectricModule::SaveToFile(const std::u16string &file, const std::u16string
         form->StorePages();
     linc.MaxTime = canvas.run.fullTimeMs;
     linc.TimeStep = canvas.run.timeStepMs;
-    TakeDieNames(dw, linc, Dice(), diceFile);
+    FollowDice();
     if (canvas.SaveCircuit(file, section) != 0)
         return false;
     // Messages now name the lines of the file as written, which holds the supply.
@@ -216,10 +216,24 @@ bool ElectricModule::OnShowPage() {
     RefreshLedTypes();
     const int shownCount = dw.changeCount;
     dieListFresh = RebuildDieList(dw, linc, Dice(), libs.comm, libs.dialog, diceFile);
-    if (form && dw.changeCount != shownCount)
+    if (form && (dw.changeCount != shownCount || dieListToShow)) {
         form->FillDieList(linc.FindBlock(dieToChoose, 0, true));
+        dieListToShow = false;
+    }
     dieToChoose = 0;
     return dieListFresh;
+}
+
+void ElectricModule::FollowDice() {
+    // A list as read stays as the file has it until the dice are edited (a
+    // load leaves their count at 0) or the page is shown: a hand edit of it is
+    // named at the open and kept by a save.
+    if (dw.changeCount < 0 && Dice().NChanges() == 0)
+        return;
+    const int before = dw.changeCount;
+    // A dump that cannot be read is said at the next page show.
+    if (FollowDiceGeometry(dw, linc, Dice(), diceFile).empty() && dw.changeCount != before)
+        dieListToShow = true;
 }
 
 LinkCheck ElectricModule::CheckLinking() {

@@ -36,6 +36,10 @@ class ElectricModule {
     bool SaveToFile(const std::u16string &file, const std::u16string &section);
     void Clear();
     bool OnShowPage();
+    // The die list brought in line with the dice geometry edited since the
+    // open, as the page show does, for what the save writes and Check weighs:
+    // the edit was the dice page's, so nothing is counted here.
+    void FollowDice();
     // Opens the circuit page in the host's page widget: docked through Comm, or
     // made the page's child and kept at its size.
     void ShowEditor(void *applicationWindow, void *pageWindow);
@@ -119,6 +123,8 @@ class ElectricModule {
     // Block ids: the die noted by HoldView, and the one the next die list chooses (0 none).
     int heldDie = 0;
     int dieToChoose = 0;
+    // The die list changed outside a page show: the next show fills the page's list.
+    bool dieListToShow = false;
     HubDiceSource hubDice{libs.hub};
     QPointer<TFormTest> form;
 };

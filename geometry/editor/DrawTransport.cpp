@@ -455,6 +455,7 @@ void TFormTransport::LoadMaterials() {
     document.Redraw();
     // The model counts every material it adds; the file is one change.
     document.ChangeCount = before + 1;
+    if (MaterialsFileLoaded) MaterialsFileLoaded();
     InspectScreen();
 }
 

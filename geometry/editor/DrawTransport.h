@@ -59,6 +59,8 @@ class TFormTransport final : public QWidget {
     void LoadMaterials();
     // Asks for an existing materials file; empty when cancelled. Tests replace it.
     std::function<QString()> AskMaterialsFile;
+    // Called after a materials file replaced the lists (the host's list follows it).
+    std::function<void()> MaterialsFileLoaded;
 
     // ---- Block and bound parameters, hover information ----
     // The block-parameter editor and Comm's window tie, before the page is first shown.

@@ -282,18 +282,28 @@ void GeometrySession::OnShowPage(bool led) {
         ErrorBox(nullptr, QString::fromStdString(library.Problem()), caption);
         return;
     }
-    if (library.GetNChanges() == listChangeMark) return;
+    if (library.GetNChanges() == listChangeMark && !listShowPending) return;
+    listShowPending = false;
     const QString list = QString::fromUtf16(library.GetList());
     TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
     if (blocksPage) blocksPage->BeforeListMerge();
-    const QStringList before = ListedNames(d);
-    d.AddMaterialsFromList(list);
-    d.UpdateMaterialsList(ListNames(list));
     // The drawing writes its list ahead of the blocks: their lines move.
-    if (ListedNames(d) != before) recordsChangeMark = -1;
+    if (TakeList(list)) recordsChangeMark = -1;
     if (blocksPage) blocksPage->AfterListMerge(led);
     listChangeMark = library.GetNChanges();
     RedrawIfOpen();
+}
+
+bool GeometrySession::TakeList(const QString &list) {
+    DwgComplete &d = Document();
+    const QStringList before = ListedNames(d);
+    // The list follows the project's: an edit of that list (or of the file)
+    // is counted there, so taking it over is no change of the drawing.
+    const std::int32_t changes = d.ChangeCount;
+    d.AddMaterialsFromList(list);
+    d.UpdateMaterialsList(ListNames(list));
+    d.ChangeCount = changes;
+    return ListedNames(d) != before;
 }
 
 bool GeometrySession::Load(const QString &file, const QString &section) {
@@ -301,6 +311,8 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
     DwgComplete &d = Document();
     const HoverPause pause(d);
     listChangeMark = -1;
+    if (ListLibrary &library = diceDrawing ? leds : materials; library.Bind() == ListLibrary::Usable)
+        listReadMark = library.GetNChanges();
     viewCheckPending = true;
     if (!DrawingTablesReadable(file, section)) return false;
     if (mainWindow) {
@@ -387,6 +399,15 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
     // Block clicks that wait for apply stay waiting: the file gets the blocks as last applied.
     const TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
     const AppliedBlocks applied(d, blocksPage && blocksPage->ClicksPending());
+    // The file's drawing lists what the project's list holds, also when the
+    // page was not shown since that list changed (or an undo took the
+    // drawing's list back); the next show refreshes the page's list then. A
+    // drawing that never followed the list, which did not change since the
+    // drawing was read (no project's list: a plain window), keeps its own.
+    if (ListLibrary &library = diceDrawing ? leds : materials;
+        library.Bind() == ListLibrary::Usable && (listChangeMark >= 0 || library.GetNChanges() != listReadMark) &&
+        TakeList(QString::fromUtf16(library.GetList())))
+        listShowPending = true;
     if (mainWindow) {
         if (!mainWindow->SaveToFile(file, section)) return false;
     } else {
@@ -651,6 +672,17 @@ void GeometrySession::SetUpBlocksPage(TFormTransport &page) {
     }
     page.SetBlockParamHost(params);
     page.SetHoverSearch(hover.get());
+    page.MaterialsFileLoaded = [this] { TakeMaterialsFile(); };
+}
+
+void GeometrySession::TakeMaterialsFile() {
+    if (diceDrawing || materials.Bind() != ListLibrary::Usable || !materials.Add) return;
+    const DwgComplete &d = Document();
+    QString names;
+    for (int m = 1; m <= d.MaterialCount; ++m) names += d.Materials[m].SolverName + QLatin1Char(';');
+    materials.Add(reinterpret_cast<const char16_t *>(names.utf16()));
+    listChangeMark = -1;
+    OnShowPage(false);
 }
 
 void GeometrySession::SetEditorWindows(const std::vector<QWidget *> &windows) {

@@ -177,9 +177,21 @@ class GeometrySession final : public GeomEditorServices,
     bool keepAliveBusy = false;
     // Change count of the materials (or LED) list last merged; -1 merges at the next show.
     std::int32_t listChangeMark = -1;
+    // A save took the list into the drawing: the next show refreshes the page's list.
+    bool listShowPending = false;
+    // The list's change count when the drawing was last read.
+    std::int32_t listReadMark = -1;
     // The drawing's change count when its file was last read or written: the
     // lines of the blocks' records hold while it stays.
     std::int32_t recordsChangeMark = -1;
+    // Merges a list ("name|caption;" items) into the drawing's materials,
+    // uncounted; true when the drawing's list changed.
+    bool TakeList(const QString &list);
+    // After a materials file replaced the drawing's list on the Blocks page:
+    // its materials the project lacks join the project's list, and the
+    // project's the file lacks come back, so that one list is shown, checked,
+    // saved and run. The dice's LED types are made on the LED page only.
+    void TakeMaterialsFile();
     // The names of the project's materials (or LED types) as the saved file holds them.
     std::vector<std::string> HeldNames();
     // This drawing is the dice ("%ActiveGeometry", the LED list's page): its
@@ -204,7 +216,7 @@ class GeometrySession final : public GeomEditorServices,
     BlockParamLibraries blockParams;
     CommLibrary comm;
     DialogLibrary dialog;
-    ListLibrary materials{"Materials", "MtGetNChanges", "MtGetMaterialsList"};
+    ListLibrary materials{"Materials", "MtGetNChanges", "MtGetMaterialsList", "MtAddMaterials"};
     ListLibrary leds{"LED", "LdGetNChanges", "LdGetLEDsList"};
     ListLibrary media{"Glowmix", "LmGetNChanges", "LmListConversion"};
     ListLibrary clearMedia{"Glowmix", "LmGetNChanges", "LmListClearConversion"};

@@ -61,14 +61,15 @@ bool DialogLibrary::Bind() {
     return library.IsLoaded();
 }
 
-ListLibrary::ListLibrary(std::string libraryName, std::string count, std::string list)
-    : name(std::move(libraryName)), countEntry(std::move(count)), listEntry(std::move(list)) {}
+ListLibrary::ListLibrary(std::string libraryName, std::string count, std::string list, std::string add)
+    : name(std::move(libraryName)), countEntry(std::move(count)), listEntry(std::move(list)), addEntry(std::move(add)) {}
 
 ListLibrary::State ListLibrary::Bind() {
     if (!library.IsLoaded() && !library.LoadFromFolder(HostLibraryFolder(), name))
         return FileMissing;
     BindEntry(library, countEntry.c_str(), GetNChanges);
     BindEntry(library, listEntry.c_str(), GetList);
+    if (!addEntry.empty()) BindEntry(library, addEntry.c_str(), Add);
     return GetNChanges && GetList ? Usable : EntryMissing;
 }
 

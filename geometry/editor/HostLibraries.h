@@ -66,7 +66,10 @@ struct ListLibrary {
 
     enum State { Usable, FileMissing, EntryMissing };
 
-    ListLibrary(std::string name, std::string countEntry, std::string listEntry);
+    using AddFn = std::int32_t (*)(const char16_t *names);
+
+    // addEntry, when given, is bound too but not needed for Usable.
+    ListLibrary(std::string name, std::string countEntry, std::string listEntry, std::string addEntry = {});
     State Bind();
     // What Bind found wrong, in the editor's words: "libLED.so not found." or
     // "libLED.so - function LdGetNChanges not found."; empty when usable.
@@ -74,11 +77,14 @@ struct ListLibrary {
 
     CountFn GetNChanges = nullptr;
     ListFn GetList = nullptr;
+    // Adds the names ("name;name;") the list lacks; null without the entry.
+    AddFn Add = nullptr;
 
   private:
     std::string name;
     std::string countEntry;
     std::string listEntry;
+    std::string addEntry;
     platform::SharedLibrary library;
 };
 

@@ -194,3 +194,38 @@ LUCIDRA_EXPORT std::int32_t MtCheckData(std::int32_t (*isUsed)(const char16_t *n
         return 0;
     }
 }
+
+LUCIDRA_EXPORT std::int32_t MtAddMaterials(const char16_t *names) {
+    try {
+        Module &m = State();
+        if (m.page)
+            m.page->StorePending();
+        const std::u16string held = m.page ? m.page->SelectedName() : std::u16string();
+        const std::u16string list = names ? std::u16string(names) : std::u16string();
+        std::u16string refused;
+        int added = 0;
+        for (std::size_t at = 0; at < list.size();) {
+            std::size_t end = list.find(u';', at);
+            if (end == std::u16string::npos)
+                end = list.size();
+            const std::u16string name = list.substr(at, end - at);
+            at = end + 1;
+            std::u16string error;
+            if (name.empty() || m.set.IndexOf(name) >= 0)
+                continue;
+            if (m.set.Add(name, error))
+                ++added;
+            else
+                refused += (refused.empty() ? u"" : u"\n") + name + u": " + error;
+        }
+        if (added > 0 && m.page) {
+            m.page->Reload();
+            m.page->SelectName(held);
+        }
+        if (!refused.empty())
+            ShowStop(u"Not added to the project's materials:\n" + refused);
+        return added;
+    } catch (...) {
+        return 0;
+    }
+}

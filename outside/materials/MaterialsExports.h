@@ -51,4 +51,9 @@ using MtGetMaterialsListFn = const char16_t *(*)();
 // isUsed(name) says a block holds (all, without it): the faults of the others
 // are said in one warning box, and pass.
 using MtCheckDataFn = std::int32_t (*)(std::int32_t (*isUsed)(const char16_t *name));
+// Private, for the geometry editor's materials file: each name of "name;name;"
+// the set lacks is added as the page's New adds it (the page's default
+// properties), one change each. The number added; a name the rule refuses is
+// said in a stop box and left out.
+using MtAddMaterialsFn = std::int32_t (*)(const char16_t *names);
 }

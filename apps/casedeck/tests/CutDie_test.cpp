@@ -597,37 +597,41 @@ TEST_F(CutDie, WithoutACircleCheckAndBeamrunAgree) {
     }
     {
         SCOPED_TRACE("cured inside the circle, the Circuit page not shown");
-        // The right half named a die of its own: the die list the save writes
-        // still holds one die, which the run refuses; Check says it first with
-        // the cure, and the Circuit page shown mends it.
+        // The right half named a die of its own: the rename is the edit, and
+        // the die list follows it for Check, the save and the run alike; the
+        // Circuit page shown afterwards changes nothing.
         const std::string saved = folder.File("cured in circle.kvr");
         ASSERT_NO_FATAL_FAILURE(CutAndSave({vertical}, verticalEnds, saved, true));
         ASSERT_NO_FATAL_FAILURE(RenameTheUpperHalf("Die 2", 0.8 * DieX, DieMid));
+        EXPECT_TRUE(window.IsModified());
         EXPECT_EQ(CheckTheDicePage(), std::vector<std::string>{"Check geometry successful. The outline of the dice is "
                                                               "measured against the lamp's heterostructure by the "
                                                               "project's Check."});
-        const std::string count = "Different number of LEDs in \"Dice\" (2) and \"Circuit\" (1) sheets. Give "
-                                  "\"Die 2\" its current on the Circuit page.";
-        EXPECT_EQ(Check(), std::vector<std::string>{count});
-        EXPECT_NE(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
-        messages.boxes.clear();
-        ASSERT_TRUE(window.SaveProject());
-        const beamrun_testing::Run run =
-            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=10", saved});
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find("Error: " + count), std::string::npos) << run.output;
-        const std::vector<std::string> dice = CircuitDice();
-        ASSERT_EQ(dice.size(), 2u);
-        EXPECT_NE(dice[1].find("\"Die 2\""), std::string::npos) << dice[1];
         EXPECT_EQ(Check(), std::vector<std::string>{});
         EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
         messages.boxes.clear();
         ASSERT_TRUE(window.SaveProject());
+        EXPECT_FALSE(window.IsModified());
+        const std::string written = ReadFile(saved);
+        EXPECT_NE(written.find("\nNblock=2"), std::string::npos) << written;
+        EXPECT_NE(written.find("Name=Die 2;"), std::string::npos) << written;
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=10", saved});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("Different number of LEDs"), std::string::npos) << run.output;
+        const std::vector<std::string> dice = CircuitDice();
+        ASSERT_EQ(dice.size(), 2u);
+        EXPECT_NE(dice[1].find("\"Die 2\""), std::string::npos) << dice[1];
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_EQ(Check(), std::vector<std::string>{});
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(ReadFile(saved), written);
 
         // "#NAME" edited by hand apart from the drawing's name: the window and
         // beamrun both say so with its line and take the drawing's; a trailing
         // blank is the same name to both.
-        const std::string text = ReadFile(saved);
+        const std::string &text = written;
         const std::size_t at = text.find("#NAME Die 2");
         ASSERT_NE(at, std::string::npos);
         const std::string line = std::to_string(1 + Count(text.substr(0, at), "\n"));

@@ -7,7 +7,9 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "geometry/model/DwComplete.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QStatusBar>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -826,7 +828,8 @@ TEST_F(EditorControls, AMaterialsFileReplacesTheListsOrNamesItsFaultyLine) {
                                  "NameSolver=slvLED;NameUser=LED;Categoria=1;Params=;\r\n"
                                  "NameSolver=slvLENS;NameUser=Lens;Categoria=2;Params=;\r\n"));
     EXPECT_EQ(dialogs.boxes, std::vector<std::string>{});
-    EXPECT_EQ(libraries.getNChanges(), changes + 1);
+    // One change of the drawing, and Glass one of the project's materials.
+    EXPECT_EQ(libraries.getNChanges(), changes + 2);
     auto *list = Find<QListWidget>(editor, "ListBoxMaterials");
     QStringList shown;
     for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
@@ -857,4 +860,58 @@ TEST_F(EditorControls, AMaterialsFileReplacesTheListsOrNamesItsFaultyLine) {
     GrabChanged(before);
     Press(editor, "SpeedButtonShowCoinsAuto");
     EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+}
+
+// A materials file loaded on the Blocks page gives the project one list: its
+// materials join the Materials page, the project's that it lacks stay on the
+// Blocks page, and the hover, Check and the saved file all hold the file's
+// material given to a block; the project opened again shows the same list.
+TEST_F(EditorControls, AMaterialsFileJoinsTheProjectsMaterials) {
+    box = EditorPageByClick(editor, 1);
+    const std::string file = folder.File("materials.txt");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "%MATERIALS\n"
+                                                                "NameSolver=Chip;NameUser=Chip;Categoria=semi;\n"
+                                                                "NameSolver=Silicone;NameUser=Silicone;Categoria=resin;\n"
+                                                                "NameSolver=Glass;NameUser=Glass;Categoria=glass;\n";
+    EXPECT_TRUE(AnsweringFileDialog([&] { Press(editor, "BitBtnLoadMaterials"); }, file));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    const auto listed = [&] {
+        auto *list = Find<QListWidget>(editor, "ListBoxMaterials");
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+        return shown.join('|').toStdString();
+    };
+    EXPECT_EQ(listed(), "Chip|Silicone|Glass (not used)|PMMA");
+
+    // The lens made glass.
+    const DrawingView view = View();
+    PickItem(editor, "ListBoxMaterials", QStringLiteral("Glass"));
+    view.Click(0.3, 1.8);
+    Press(editor, "BitBtnApplyMaterials");
+    Press(editor, "SpeedButtonInfoAll");
+    EXPECT_TRUE(HintOver(editor, view, 0.3, 1.8).contains(QStringLiteral("Glass")));
+
+    QWidget *materials = ShowPage(window, 4, "TFormMaterials");
+    ASSERT_NE(materials, nullptr);
+    auto *projectList = Find<QListWidget>(materials, "ListMaterials");
+    QStringList names;
+    for (int i = 0; i < projectList->count(); ++i) names << projectList->item(i)->text();
+    EXPECT_EQ(names.join('|').toStdString(), "Chip|Silicone|PMMA|Glass");
+
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
+    const std::string saved = Saved();
+    EXPECT_NE(saved.find("\nNAME=Glass;"), std::string::npos);
+    EXPECT_NE(saved.find("#WHAT Glass"), std::string::npos);
+    EXPECT_EQ(SavedHeader(saved, "NMaterials"), "4");
+    EXPECT_FALSE(window.IsModified());
+
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    EXPECT_FALSE(window.IsModified());
+    editor = ShowPage(window, 1, "FormGeomMain");
+    box = EditorPageByClick(editor, 1);
+    EXPECT_EQ(listed(), "Chip|Silicone|Glass|PMMA (not used)");
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
 }

@@ -1160,9 +1160,9 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         ExpectRunRefuses(file, {"Error: " + refusal(saved)});
     }
 
-    // A materials file loaded on the Blocks page replaces the drawing's list
-    // alone: Check judges against the project's materials, which the saved
-    // file holds and beamrun reads.
+    // A materials file loaded on the Blocks page: its materials join the
+    // project's, so the block made glass is held for Check, the saved file
+    // and beamrun alike.
     {
         ASSERT_TRUE(Open(Write("material.kvr", example), &boxes));
         QWidget *editor = ShowPage(window, 1, "FormGeomMain");
@@ -1178,15 +1178,14 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         view.Click(1.0, 0.6);
         Press(editor, "BitBtnApplyMaterials");
         EXPECT_EQ(shownMaterial(editor, view), QStringLiteral("Glass"));
-        std::string checked = check();
-        EXPECT_NE(checked.find(unheldAt("Glass", "")), std::string::npos) << checked;
+        EXPECT_EQ(check(), "");
         ASSERT_TRUE(window.SaveProject());
         const std::string saved = ReadFile(file);
         EXPECT_NE(saved.find("'$M=Glass;$N=Encapsulant;"), std::string::npos);
-        const std::string savedLine = LineOf(saved, "Contour#3=", "Contour#3=");
-        checked = check();
-        EXPECT_NE(checked.find(unheldAt("Glass", savedLine)), std::string::npos) << checked;
-        ExpectRunRefuses(file, {"Error: " + unheldAt("Glass", savedLine)});
+        EXPECT_NE(std::string(platform::SectionStretch(saved, "%Materials")).find("\nNAME=Glass;"), std::string::npos);
+        EXPECT_EQ(check(), "");
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 0) << run.output;
         EditorPageByClick(editor, 0);
     }
 
@@ -1299,8 +1298,9 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
     }
 
     // The LED type renamed on the LED page and given to the die on the dice
-    // drawing's Blocks page: the circuit's link keeps the old name until the
-    // Circuit page takes the die's, and Check refuses what the run would.
+    // drawing's Blocks page: the die list follows the dice for Check and the
+    // save as the Circuit page does, so the run takes the die's new type, and
+    // the page shown afterwards changes nothing.
     {
         const std::string file = Write("renamed.kvr", example);
         ASSERT_TRUE(Open(file, &boxes));
@@ -1321,31 +1321,22 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         view.Click(dieMid, dieMid);
         Press(editor, "BitBtnApplyMaterials");
         EditorPageByClick(editor, 0);
-        const std::string refusal =
-            "Differnent LED for block ID=1 in \"Dice\" (1) and \"Circuit\". Section %LedLinking: its LED type is "
-            "\"RoyalBlue\", the die's block in section %ActiveGeometry is of type \"Blue\". Show the Circuit page, "
-            "which gives the link the die's LED type, and link the die there again.";
         // Check's words are the status line's.
         const auto checkedStatus = [&] {
             check();
             return window.statusBar()->currentMessage().toStdString();
         };
-        std::string checked = checkedStatus();
-        EXPECT_EQ(checked, refusal);
-        // Saved as it stands, the run refuses it in the same words, with the line.
+        EXPECT_EQ(checkedStatus(), "The project passed the check.");
         ASSERT_TRUE(window.SaveProject());
-        std::string saved = ReadFile(file);
+        const std::string saved = ReadFile(file);
         EXPECT_NE(saved.find("'$M=Blue;$N=Die 1;", dice), std::string::npos);
-        const std::string linkLine = LineOf(saved, "%LedLinking", "ID=1;");
-        ExpectRunRefuses(file, {"Error: " + std::string(refusal).replace(refusal.find("%LedLinking") + 11, 0,
-                                                                         ", line " + linkLine)});
-        // The cure: the Circuit page takes the die's type.
-        ASSERT_NE(ShowPage(window, 9, "TFormTest"), nullptr);
-        checked = checkedStatus();
-        EXPECT_EQ(checked, "The project passed the check.");
-        ASSERT_TRUE(window.SaveProject());
-        saved = ReadFile(file);
         EXPECT_NE(saved.find("ID=1;Led=Blue;"), std::string::npos);
+        ExpectRunGives(file, figures);
+        ASSERT_NE(ShowPage(window, 9, "TFormTest"), nullptr);
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_EQ(checkedStatus(), "The project passed the check.");
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(FirstDifference(ReadFile(file), saved), "");
         ExpectRunGives(file, figures);
     }
     EXPECT_TRUE(window.close());

@@ -1092,3 +1092,77 @@ TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOve
     EXPECT_EQ(ReadFile(empty), "");
     EXPECT_TRUE(dialogs.boxes.empty());
 }
+
+// Opening a project counts no change: a material added to "%Materials" by hand,
+// or on the Materials page and saved, is opened unchanged in a fresh window with
+// every page shown, and Save writes the same bytes.
+TEST_F(ProjectContract, AnOpenedProjectIsUnchangedWhateverItsMaterialsList) {
+    const std::string hand = folder.File("hand.kvr");
+    {
+        std::string text = ReadFile(project);
+        const std::size_t section = text.find("%Materials");
+        const std::size_t pmma = text.find("NAME=PMMA;", section);
+        ASSERT_NE(pmma, std::string::npos);
+        text.insert(text.find('\n', pmma) + 1,
+                    "NAME=Glass;COND=1;RHO=2500;CP=800;RERFINDEX=1.5;ABSORINDEX=0.01;OPAQUE=N;\n");
+        text.replace(text.find("1 3", section), 3, "1 4");
+        hub_testing::WriteBytes(hand, text);
+    }
+    const auto showEveryPage = [](CasedeckWindow &w) {
+        for (const int type : CasedeckWindow::PageTypes) {
+            for (int i = 0; i < w.Tabs()->count(); ++i)
+                if (CasedeckWindow::PageTypes[i] == type)
+                    w.Tabs()->setCurrentIndex(i);
+            QApplication::processEvents();
+            EXPECT_FALSE(w.IsModified()) << "page " << type;
+        }
+    };
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(hand)));
+    EXPECT_TRUE(messages.boxes.empty()) << testing::PrintToString(messages.boxes);
+    EXPECT_FALSE(window.IsModified());
+    showEveryPage(window);
+    EXPECT_TRUE(Items(window, 4, "TFormMaterials", "ListMaterials").contains("Glass"));
+
+    // Added on the Materials page and saved.
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_NO_FATAL_FAILURE(AddMaterial(window, "Quartz"));
+    EXPECT_TRUE(window.IsModified());
+    EXPECT_FALSE(SaveThroughMenu(window, project));
+    EXPECT_FALSE(window.IsModified());
+    CloseDiscarding();
+
+    for (const std::string &file : {project, hand}) {
+        SCOPED_TRACE(file);
+        CapturedDialogs seen{LUCIDRA_BIN_DIR};
+        CasedeckWindow fresh{libraries};
+        fresh.resize(1200, 800);
+        fresh.show();
+        ASSERT_TRUE(fresh.OpenProjectFile(QString::fromStdString(file)));
+        EXPECT_FALSE(fresh.IsModified());
+        showEveryPage(fresh);
+        const std::string before = ReadFile(file);
+        EXPECT_FALSE(SaveThroughMenu(fresh, file));
+        // The same bytes, but for the view the page show fitted.
+        const auto withoutView = [](const std::string &text) {
+            std::string kept;
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+                const std::string line = text.substr(at, end - at);
+                if (line.rfind("Scale=", 0) != 0 && line.rfind("XY Offset=", 0) != 0)
+                    kept += line;
+                at = end;
+            }
+            return kept;
+        };
+        if (file == project) {
+            EXPECT_EQ(withoutView(ReadFile(file)), withoutView(before));
+        } else {
+            EXPECT_NE(ReadFile(file).find("NMaterials=4\r\n"), std::string::npos);
+        }
+        EXPECT_FALSE(fresh.IsModified());
+        EXPECT_TRUE(seen.boxes.empty()) << testing::PrintToString(seen.boxes);
+        fresh.close();
+    }
+}

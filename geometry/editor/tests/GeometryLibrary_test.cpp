@@ -546,17 +546,19 @@ TEST(GeometryLibrary, FirstPageShowFitsAndListsMergeOncePerLoad) {
     g.showPage();
     EXPECT_EQ(view(), zoomed);
 
+    // The project's list merged is no change of the drawing, but its list.
     fakes.SetMaterials("Glass|Glass;Chip|Chip;Silicone|Silicone;PMMA|PMMA;");
     const std::int32_t before = g.changes();
     g.showPage();
-    const std::int32_t merged = g.changes();
-    EXPECT_GT(merged, before);
+    EXPECT_EQ(g.changes(), before);
+    EXPECT_TRUE(g.Saved(dir.filePath("merged.kvr"), "%Geometry").contains("NMaterials=4\r\n"));
     g.showPage();
-    EXPECT_EQ(g.changes(), merged);
+    EXPECT_EQ(g.changes(), before);
     ASSERT_EQ(g.Load(Example, "%Geometry"), 1);
     EXPECT_EQ(g.changes(), 0);
     g.showPage();
-    EXPECT_GT(g.changes(), 0);
+    EXPECT_EQ(g.changes(), 0);
+    EXPECT_TRUE(g.Saved(dir.filePath("merged.kvr"), "%Geometry").contains("NMaterials=4\r\n"));
 
     // A damaged section read by the open editor: the serializer's message, an
     // empty drawing, the file as it was.

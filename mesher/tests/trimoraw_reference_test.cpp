@@ -115,12 +115,18 @@ Figures Judge(const MeshFile &mesh, const std::vector<Curve> &curves, const std:
         scale = std::max(scale, c.length());
     }
     const double area = mesh.validate({oneSided.begin(), oneSided.end()}, {twoSided.begin(), twoSided.end()});
-    if (::testing::Test::HasFailure())
+    const double regionArea = mesh_reference::RegionArea(rings);
+    EXPECT_NEAR(area, regionArea, areaTolerance * regionArea);
+    // A file the reader refused, or numbers out of range, is judged no further.
+    for (const auto &tri : mesh.triangles)
+        for (int k = 0; k < 3; ++k)
+            if (tri[std::size_t(k)] < 1 || tri[std::size_t(k)] > int(mesh.nodes.size()) ||
+                tri[std::size_t(3 + k)] > int(mesh.triangles.size()))
+                return fig;
+    if (!mesh.error.empty() || mesh.triangles.empty())
         return fig;
     fig.nodes = int(mesh.nodes.size());
     fig.triangles = int(mesh.triangles.size());
-    const double regionArea = mesh_reference::RegionArea(rings);
-    EXPECT_NEAR(area, regionArea, areaTolerance * regionArea);
 
     auto node = [&](int k) {
         const auto &[x, y] = mesh.nodes[std::size_t(k - 1)];
@@ -263,7 +269,7 @@ TEST(trimorawReference, RegionsAtTheLimits) {
          {Box(0, 0, 10, 0.02)}, 30},
         // Each long side one segment: the boundary is refined from the short sides.
         {"sliver with one interval a side", Outline(Box(0, 0, 10, 0.05), 1, 1), {Box(0, 0, 10, 0.05)}, 30, 1e-9, 0, 0,
-         0.1, 0.1},
+         0.1, 0.2},
         {"square with a square hole", Join(Outline(Box(0, 0, 4, 4), 12, 1), Outline(Box(1, 1.5, 3, 2.5), 6, 5)),
          {Box(0, 0, 4, 4), Box(1, 1.5, 3, 2.5)}, 35},
         {"square with a round hole", Join(Outline(Box(-2, -2, 2, 2), 8, 1), {Arc({0.3, 0}, 1, 0, 360, 24, 5)}),

@@ -93,7 +93,7 @@ struct Figures {
     int nodes = 0, triangles = 0, innerNodes = 0;
     int notDelaunay = 0;   // inner faces whose far node lies inside the circle
     int fewCells = 0;      // inner nodes with four cells or fewer
-    double minAngle = 180;  // degrees
+    double minAngle = 180, maxAngle = 0;  // degrees
     double minEdge = 1e300, maxEdge = 0;  // of the edges off the contours
     double maxContourEdge = 0;
 };
@@ -151,7 +151,9 @@ Figures Judge(const MeshFile &mesh, const std::vector<Curve> &curves, const std:
             << "triangle " << t + 1 << " at " << centroid.x << ", " << centroid.y << " lies outside the region";
         for (int k = 0; k < 3; ++k) {
             ++cellsAt[std::size_t(tri[std::size_t(k)])];
-            fig.minAngle = std::min(fig.minAngle, Angle(p[k], p[(k + 1) % 3], p[(k + 2) % 3]));
+            const double angle = Angle(p[k], p[(k + 1) % 3], p[(k + 2) % 3]);
+            fig.minAngle = std::min(fig.minAngle, angle);
+            fig.maxAngle = std::max(fig.maxAngle, angle);
         }
         for (int f = 0; f < 3; ++f) {
             const int a = tri[std::size_t((f + 1) % 3)], b = tri[std::size_t((f + 2) % 3)], nb = tri[std::size_t(3 + f)];
@@ -253,6 +255,7 @@ struct Case {
     int notDelaunay = 0;  // faces smoothing may leave outside the empty-circle test
     // Lengths of the edges off the contours and the longest contour edge.
     double edgeLo = 0, edgeHi = 1e300, contourEdgeHi = 1e300;
+    double maxAngle = 120;  // degrees: the largest angle any cell may have
 };
 
 std::vector<Curve> Join(std::vector<Curve> a, const std::vector<Curve> &b) {
@@ -283,7 +286,7 @@ TEST(trimorawReference, RegionsAtTheLimits) {
          Join(Outline(Box(0, 0, 1, 1), 10, 1), {Line({0.5, 1e-3}, {0.5, 0.6}, 6, 5, -1)}), {Box(0, 0, 1, 1)}, 25,
          1e-9, 8},
         {"a hole near the boundary", Join(Outline(Box(0, 0, 1, 1), 10, 1), Outline(Box(0.2, 1e-3, 0.8, 0.3), 6, 5)),
-         {Box(0, 0, 1, 1), Box(0.2, 1e-3, 0.8, 0.3)}, 12, 1e-9, 8},
+         {Box(0, 0, 1, 1), Box(0.2, 1e-3, 0.8, 0.3)}, 12, 1e-9, 8, 0, 1e300, 1e300, 150},
         {"very fine intervals", Outline(Box(0, 0, 1, 1), 150, 1), {Box(0, 0, 1, 1)}, 35, 1e-9, 0, 0.005, 0.01},
         {"very coarse intervals", Outline(Box(0, 0, 100, 100), 1, 1), {Box(0, 0, 100, 100)}, 45},
         {"a tiny block", Outline(Box(0, 0, 1e-3, 1e-3), 20, 1), {Box(0, 0, 1e-3, 1e-3)}, 35, 1e-9, 0, 4e-5, 7.5e-5},
@@ -291,16 +294,20 @@ TEST(trimorawReference, RegionsAtTheLimits) {
         {"far from the origin", Outline(Box(1000, -2000, 1001, -1999), 20, 1), {Box(1000, -2000, 1001, -1999)}, 35},
         // The corner's own angle is the smallest there can be.
         {"a narrow wedge", Outline({{0, 0}, {10, 0}, {10, 0.9}}, 10, 1), {{{0, 0}, {10, 0}, {10, 0.9}}}, 5.1},
+        // Its long side is encroached by the far corner and split there, though no
+        // spacing asks for it.
+        {"an obtuse triangle", Outline({{0, 0}, {1, 0}, {0.5, 0.1}}, 1, 1), {{{0, 0}, {1, 0}, {0.5, 0.1}}}, 10},
         {"fixed contours keep their nodes", Outline(Box(0, 0, 3, 1), 3, 1, 10), {Box(0, 0, 3, 1)}, 25},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const MeshFile mesh = Mesh(c.curves);
         const Figures fig = Judge(mesh, c.curves, c.rings, c.areaTolerance);
-        std::printf("%-36s nodes %6d cells %6d inner %6d notDel %4d few %3d minAngle %6.2f edges %.4g..%.4g\n", c.name,
-                    fig.nodes, fig.triangles, fig.innerNodes, fig.notDelaunay, fig.fewCells, fig.minAngle, fig.minEdge,
+        std::printf("%-36s nodes %6d cells %6d inner %6d notDel %4d few %3d angles %6.2f..%6.2f edges %.4g..%.4g\n", c.name,
+                    fig.nodes, fig.triangles, fig.innerNodes, fig.notDelaunay, fig.fewCells, fig.minAngle, fig.maxAngle, fig.minEdge,
                     fig.maxEdge);
         EXPECT_GE(fig.minAngle, c.minAngle);
+        EXPECT_LE(fig.maxAngle, c.maxAngle);
         EXPECT_LE(fig.notDelaunay, c.notDelaunay);
         EXPECT_EQ(fig.fewCells, 0);
         EXPECT_GE(fig.minEdge, c.edgeLo);

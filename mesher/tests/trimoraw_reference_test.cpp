@@ -297,6 +297,17 @@ TEST(trimorawReference, RegionsAtTheLimits) {
         // Its long side is encroached by the far corner and split there, though no
         // spacing asks for it.
         {"an obtuse triangle", Outline({{0, 0}, {1, 0}, {0.5, 0.1}}, 1, 1), {{{0, 0}, {1, 0}, {0.5, 0.1}}}, 10},
+        // Every circle through the ends of the long line holds a node of a short
+        // one: the line is no edge of the first triangulation and is recovered,
+        // by flips alone where it is fixed.
+        {"a line no circle leaves empty",
+         Join(Outline(Box(-1, -3, 11, 3), 1, 1),
+              {Line({5, 1}, {5, 2}, 1, 5, -1), Line({5, -1}, {5, -2}, 1, 6, -1), Line({0, 0}, {10, 0}, 1, 7, -1)}),
+         {Box(-1, -3, 11, 3)}, 10},
+        {"a fixed line no circle leaves empty",
+         Join(Outline(Box(-1, -3, 11, 3), 1, 1),
+              {Line({5, 1}, {5, 2}, 1, 5, -1), Line({5, -1}, {5, -2}, 1, 6, -1), Line({0, 0}, {10, 0}, 1, 7, -10)}),
+         {Box(-1, -3, 11, 3)}, 5, 1e-9, 0, 0, 1e300, 1e300, 160},
         {"fixed contours keep their nodes", Outline(Box(0, 0, 3, 1), 3, 1, 10), {Box(0, 0, 3, 1)}, 25},
     };
     for (const Case &c : cases) {

@@ -104,7 +104,8 @@ inline double Angle(const Point &p, const Point &q, const Point &r) {
 // Checks the mesh against the curves that bound it and the region they bound
 // (its area to areaTolerance, relative). Nodes count as on a curve within
 // nodeTolerance times the longest curve. A curve of id 0 stands for a contour
-// of any identifier and of any intervals: its nodes are not looked for.
+// of any identifier and of any intervals: its nodes are not looked for, and a
+// mesh judged with such curves alone comes without boundary groups.
 inline Figures Judge(const MeshFile &mesh, const std::vector<Curve> &curves, const std::vector<Ring> &rings,
                      double areaTolerance, double nodeTolerance = 1e-10) {
     Figures fig;
@@ -115,12 +116,6 @@ inline Figures Judge(const MeshFile &mesh, const std::vector<Curve> &curves, con
             (c.code < 0 ? twoSided : oneSided).insert(c.id);
         scale = std::max(scale, c.length());
     }
-    // Without identifiers, those the faces name.
-    if (oneSided.empty() && twoSided.empty())
-        for (const auto &tri : mesh.triangles)
-            for (int f = 0; f < 3; ++f)
-                if (tri[std::size_t(3 + f)] < 0)
-                    oneSided.insert(-tri[std::size_t(3 + f)]);
     const double area = mesh.validate({oneSided.begin(), oneSided.end()}, {twoSided.begin(), twoSided.end()});
     const double regionArea = mesh_reference::RegionArea(rings);
     EXPECT_NEAR(area, regionArea, areaTolerance * regionArea);

@@ -196,3 +196,54 @@ TEST_F(GridsMesh, DrawnBlocksAreMeshedOverTheirWholeRegion) {
     EXPECT_EQ(lensAfterId, lensId);
     EXPECT_NEAR(Area(*lensAfter), Area(*lensBefore) - drawn, 1e-3 * Area(*lensBefore));
 }
+
+// The lens meshed again with each kind of triangle grid its Grids page offers:
+// the advancing front alone, and with cells growing away from the boundary by
+// the coefficient typed. Each grid fills the same region (the lens's edges
+// keep their nodes); a larger coefficient gives fewer nodes.
+TEST_F(GridsMesh, TheLensCoefficientReachesItsGrid) {
+    const mesh_reference::Point inLens{1.3, 1.3};
+    const auto shipped = SavedGrids(ReadFile(project));
+    const auto [lensId, lensShipped] = GridAt(shipped, inLens);
+    ASSERT_NE(lensShipped, nullptr);
+    const double area = Area(*lensShipped);
+
+    QWidget *grids = EditorPageByClick(editor, 2);
+    const DrawingView view(editor, grids);
+    // The lens picked, then one of its edges, as its options ask.
+    Press(editor, "TabGridByBlock");
+    view.Click(0.3, 1.8);
+    view.Click(1.5, 1.1);
+    struct Step {
+        const char *name;
+        std::vector<const char *> presses;
+        const char *coefficient;  // shown in EditCoeff, or null when hidden
+    };
+    const std::vector<Step> steps = {
+        {"advancing front alone", {"RadioButtonAdvFront"}, nullptr},
+        {"growing by 1.25", {"RadioButtonDelauney"}, "1.25"},
+        {"growing by 1.65", {"SpeedButtonCoeffPlus01", "SpeedButtonCoeffPlus01", "SpeedButtonCoeffPlus01",
+                             "SpeedButtonCoeffPlus01"}, "1.65"},
+    };
+    std::vector<std::size_t> nodes;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const char *name : step.presses) ASSERT_NO_FATAL_FAILURE(Press(editor, name));
+        if (step.coefficient) {
+            EXPECT_EQ(Find<QLineEdit>(editor, "EditCoeff")->text().toStdString(), step.coefficient);
+        }
+        Press(editor, "BitBtnApply");
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        const auto saved = SavedGrids(ReadFile(project));
+        const auto [id, lens] = GridAt(saved, inLens);
+        ASSERT_NE(lens, nullptr);
+        EXPECT_EQ(id, lensId);
+        EXPECT_NEAR(Area(*lens), area, 1e-5 * area);
+        nodes.push_back(lens->nodes.size());
+    }
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_GT(nodes[0], nodes[1]);
+    EXPECT_GT(nodes[1], nodes[2]);
+}

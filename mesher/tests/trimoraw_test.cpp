@@ -97,6 +97,17 @@ TEST(trimoraw, FailuresGoToTheErrorLog) {
         {"unknown kind", "0 0 1 0 0 1 1 30\n", {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - unknown type\n "},
         {"zero interval count", "0 0 1 0 0 0 1 1\n", {"Grid_In.$$$", "Grid_Out.$$$"},
          "\nassertion failed\ninterval_length > 0.0\nfile: linear.cpp, line: "},
+        // Regions that bound nothing, or more than a region.
+        {"a one-sided line across the region", "0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n1 1 0 1 0 1 3 1\n0 1 0 0 0 1 4 1\n"
+                                                 "0 0 1 1 0 1 5 1\n",
+         {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - open contour\ncontour 5"},
+        {"a two-sided line beside the region", "0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n1 1 0 1 0 1 3 1\n0 1 0 0 0 1 4 1\n"
+                                                 "2 2 3 2 0 1 5 -1\n",
+         {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - contour outside the region\ncontour 5"},
+        {"an open chain", "0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n", {"Grid_In.$$$", "Grid_Out.$$$"},
+         "\nassertion failed\ninternal_cell != 0\nfile: block_t.cpp, line: "},
+        {"two-sided contours alone", "0 0 1 0 0 1 1 -1\n1 0 0 1 0 1 2 -1\n0 1 0 0 0 1 3 -1\n",
+         {"Grid_In.$$$", "Grid_Out.$$$"}, "\nassertion failed\ninternal_cell != 0\nfile: block_t.cpp, line: "},
         {"no output name", Square, {"Grid_In.$$$"},
          "\ncannot write output file\n\nCan not write file : No such file or directory."},
     };

@@ -84,6 +84,9 @@ TEST(trimorawReference, RegionsAtTheLimits) {
         {"a tiny block", Outline(Box(0, 0, 1e-3, 1e-3), 20, 1), {Box(0, 0, 1e-3, 1e-3)}, 35, 1e-9, 0, 4e-5, 7.5e-5},
         {"a large block", Outline(Box(-5e3, -5e3, 5e3, 5e3), 20, 1), {Box(-5e3, -5e3, 5e3, 5e3)}, 35, 1e-9, 0, 400, 750},
         {"far from the origin", Outline(Box(1000, -2000, 1001, -1999), 20, 1), {Box(1000, -2000, 1001, -1999)}, 35},
+        // The file's twelve digits leave six decimals here.
+        {"a million from the origin", Outline(Box(1e6, 1e6, 1e6 + 1, 1e6 + 1), 20, 1), {Box(1e6, 1e6, 1e6 + 1, 1e6 + 1)},
+         35, 1e-6},
         // The corner's own angle is the smallest there can be.
         {"a narrow wedge", Outline({{0, 0}, {10, 0}, {10, 0.9}}, 10, 1), {{{0, 0}, {10, 0}, {10, 0.9}}}, 5.1},
         // Its long side is encroached by the far corner and split there, though no
@@ -106,9 +109,10 @@ TEST(trimorawReference, RegionsAtTheLimits) {
         SCOPED_TRACE(c.name);
         const MeshFile mesh = Mesh(c.curves);
         const Figures fig = Judge(mesh, c.curves, c.rings, c.areaTolerance);
-        std::printf("%-36s nodes %6d cells %6d inner %6d notDel %4d few %3d angles %6.2f..%6.2f edges %.4g..%.4g\n", c.name,
-                    fig.nodes, fig.triangles, fig.innerNodes, fig.notDelaunay, fig.fewCells, fig.minAngle, fig.maxAngle, fig.minEdge,
-                    fig.maxEdge);
+        char figures[200];
+        std::snprintf(figures, sizeof figures, "%d nodes (%d inner), %d cells, angles %.2f to %.2f, edges %.4g to %.4g",
+                      fig.nodes, fig.innerNodes, fig.triangles, fig.minAngle, fig.maxAngle, fig.minEdge, fig.maxEdge);
+        SCOPED_TRACE(figures);
         EXPECT_GE(fig.minAngle, c.minAngle);
         EXPECT_LE(fig.maxAngle, c.maxAngle);
         EXPECT_LE(fig.notDelaunay, c.notDelaunay);

@@ -123,4 +123,21 @@ TEST(trimorawReference, RegionsAtTheLimits) {
     }
 }
 
+
+// A triangle of one interval a side with no obtuse angle is one cell, its
+// three sides on the contours; the unit square of one interval a side is two,
+// whichever diagonal its four nodes on one circle keep.
+TEST(trimorawReference, CoarseRegionsKeepTheirCorners) {
+    const std::vector<std::pair<std::vector<Point>, std::size_t>> cases = {
+        {{{0, 0}, {3, 0}, {1.2, 2}}, 1}, {Box(0, 0, 1, 1), 2}};
+    for (const auto &[corners, cells] : cases) {
+        SCOPED_TRACE(cells);
+        const std::vector<Curve> curves = Outline(corners, 1, 1);
+        const MeshFile mesh = Mesh(curves);
+        Judge(mesh, curves, {corners}, 1e-12);
+        EXPECT_EQ(mesh.nodes.size(), corners.size());
+        EXPECT_EQ(mesh.triangles.size(), cells);
+    }
+}
+
 }  // namespace

@@ -89,6 +89,12 @@ TEST(trimorawReference, RegionsAtTheLimits) {
          35, 1e-6},
         // The corner's own angle is the smallest there can be.
         {"a narrow wedge", Outline({{0, 0}, {10, 0}, {10, 0.9}}, 10, 1), {{{0, 0}, {10, 0}, {10, 0.9}}}, 5.1},
+        // Its sides' first nodes each encroach on the other side's first face:
+        // splitting there would halve both sides towards the corner for ever,
+        // so the corner's cell keeps its obtuse angle.
+        {"a narrow wedge with sides of unequal intervals",
+         {Line({0, 0}, {10, 0}, 10, 1), Line({10, 0}, {10, 0.9}, 1, 2), Line({10, 0.9}, {0, 0}, 11, 3)},
+         {{{0, 0}, {10, 0}, {10, 0.9}}}, 5.1, 1e-9, 0, 0, 1e300, 1e300, 135},
         // Its long side is encroached by the far corner and split there, though no
         // spacing asks for it.
         {"an obtuse triangle", Outline({{0, 0}, {1, 0}, {0.5, 0.1}}, 1, 1), {{{0, 0}, {1, 0}, {0.5, 0.1}}}, 10},

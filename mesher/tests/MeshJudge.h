@@ -220,9 +220,8 @@ inline Figures Judge(const MeshFile &mesh, const std::vector<Curve> &curves, con
     for (const Curve &c : curves) {
         if (c.id == 0)
             continue;
-        const int nodes = c.arc && std::fabs(c.to - c.from) >= 360 ? c.intervals / 2 : c.intervals;
-        for (int k = 0; k <= nodes; ++k) {
-            const Point p = c.at(double(k) / nodes);
+        for (int k = 0; k <= c.intervals; ++k) {
+            const Point p = c.at(double(k) / c.intervals);
             auto it = std::lower_bound(sorted.begin(), sorted.end(), p.x - tolerance,
                                        [](const Point &q, double x) { return q.x < x; });
             bool found = false;

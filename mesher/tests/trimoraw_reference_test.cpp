@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -143,6 +144,50 @@ TEST(trimorawReference, CoarseRegionsKeepTheirCorners) {
         Judge(mesh, curves, {corners}, 1e-12);
         EXPECT_EQ(mesh.nodes.size(), corners.size());
         EXPECT_EQ(mesh.triangles.size(), cells);
+    }
+}
+
+// Generated regions: star-shaped outlines of 3 to 12 corners at random radii,
+// some with a hole, intervals from 1 to 8 a side, at random sizes and places.
+// Each is a valid region, so each meshes in full; a fixed seed keeps the cases.
+// Corners have six decimals, as the editor writes them; the nodes between them
+// are rounded to six decimals too, so they lie within 1e-6 of their sides.
+TEST(trimorawReference, GeneratedStarRegions) {
+    std::mt19937 random(20261215);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    for (int run = 0; run < 40; ++run) {
+        const int n = 3 + int(random() % 10);
+        const double size = std::pow(10.0, uniform(-1, 2));
+        const auto six = [](double v) { return std::round(v * 1e6) / 1e6; };
+        const Point centre{uniform(-100, 100), uniform(-100, 100)};
+        std::vector<Point> corners;
+        for (int k = 0; k < n; ++k) {
+            const double angle = 2 * M_PI * (k + uniform(0.1, 0.9)) / n, r = size * uniform(0.5, 1);
+            corners.push_back({six(centre.x + r * std::cos(angle)), six(centre.y + r * std::sin(angle))});
+        }
+        std::vector<Curve> curves;
+        for (int k = 0; k < n; ++k)
+            curves.push_back(Line(corners[std::size_t(k)], corners[std::size_t((k + 1) % n)], 1 + int(random() % 8), k + 1));
+        std::vector<Ring> rings = {corners};
+        if (run % 3 == 0 && n >= 5) {
+            // A square hole about the centre: with five corners or more no side
+            // passes nearer the centre than 0.2 times the size.
+            const double h = six(0.1 * size);
+            const std::vector<Point> hole = Box(six(centre.x) - h, six(centre.y) - h, six(centre.x) + h, six(centre.y) + h);
+            const std::vector<Curve> sides = Outline(hole, 1 + int(random() % 4), n + 1);
+            curves.insert(curves.end(), sides.begin(), sides.end());
+            rings.push_back(hole);
+        }
+        std::string text;
+        for (const Curve &c : curves)
+            text += c.record();
+        SCOPED_TRACE(text);
+        const MeshFile mesh = Mesh(curves);
+        double longest = 0;
+        for (const Curve &c : curves)
+            longest = std::max(longest, c.length());
+        const Figures fig = Judge(mesh, curves, rings, 1e-5, 1e-6 / longest);
+        EXPECT_GT(fig.triangles, 0);
     }
 }
 

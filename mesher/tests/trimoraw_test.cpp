@@ -329,6 +329,23 @@ TEST(trimoraw, Issue21HostileContoursEndInTheLogAtOnce) {
     }
 }
 
+// A hole whose side crosses a side of the outline: recovering the outline's
+// side halved it towards the crossing until a split would leave a flat cell,
+// and the run ended in "bad element found".
+TEST(trimoraw, ASplitTowardsACrossingIsCrossingContours) {
+    Folder f;
+    f.write("Grid_In.$$$", "-91.824534 56.335273 -91.895991 56.154565 0 4 1 1\n"
+                           "-91.895991 56.154565 -91.810328 56.109662 0 8 2 1\n"
+                           "-91.810328 56.109662 -91.824534 56.335273 0 5 3 1\n"
+                           "-91.815035 56.181478 -91.770291 56.181478 0 4 4 1\n"
+                           "-91.770291 56.181478 -91.770291 56.226222 0 4 5 1\n"
+                           "-91.770291 56.226222 -91.815035 56.226222 0 4 6 1\n"
+                           "-91.815035 56.226222 -91.815035 56.181478 0 4 7 1\n");
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+    EXPECT_FALSE(f.has("Grid_Out.$$$"));
+    EXPECT_EQ(f.read("trimoraw_error.log"), "\nbad contour data - crossing contours\ncontour 3");
+}
+
 TEST(trimoraw, ContourEndsMovedByTheToleranceStillMesh) {
     // Corners that miss each other by 1e-4 join; the contours stay apart.
     Folder f;

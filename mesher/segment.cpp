@@ -108,7 +108,12 @@ Vertex *Segment::recover(bool flipsOnly) {
         throw input_error("bad contour data - crossing contours", ContourName(contour_));
     Vertex *n = split(this);
     Location loc;
-    Triangle *c = walk_to(start, n->get_coor(), loc);
+    // The walk through the triangulation of contours that do not cross ends; it
+    // runs in a circle here only among nodes that the halving brought within the
+    // point tolerance of another contour.
+    Triangle *c = try_walk_to(start, n->get_coor(), loc);
+    if (!c)
+        throw input_error("bad contour data - crossing contours", ContourName(contour_));
     TRIMORA_ASSERT(!loc.is_outside() && !loc.is_vertex(), "!loc.is_outside() && !loc.is_vertex()");
     const double eps = block->get_gparam().eps.val;
     for (int i = 0; i < 3; ++i)

@@ -191,4 +191,50 @@ TEST(trimorawReference, GeneratedStarRegions) {
     }
 }
 
+// Generated outlines with a square hole as large as they are, so that the
+// hole's sides mostly cross the outline's: each run ends in a mesh that the
+// judge passes or in the log as bad contour data, never in an internal error.
+TEST(trimorawReference, GeneratedCrossingHolesAreBadContourData) {
+    std::mt19937 random(20261216);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto six = [](double v) { return std::round(v * 1e6) / 1e6; };
+    int refused = 0;
+    for (int run = 0; run < 60; ++run) {
+        const int n = 3 + int(random() % 10);
+        const double size = std::pow(10.0, uniform(-1, 2));
+        const Point centre{six(uniform(-100, 100)), six(uniform(-100, 100))};
+        std::vector<Point> corners;
+        for (int k = 0; k < n; ++k) {
+            const double angle = 2 * M_PI * (k + uniform(0.1, 0.9)) / n, r = size * uniform(0.5, 1);
+            corners.push_back({six(centre.x + r * std::cos(angle)), six(centre.y + r * std::sin(angle))});
+        }
+        std::vector<Curve> curves;
+        for (int k = 0; k < n; ++k)
+            curves.push_back(Line(corners[std::size_t(k)], corners[std::size_t((k + 1) % n)], 1 + int(random() % 8), k + 1));
+        const double h = six(uniform(0.3, 0.9) * size);
+        const Point at{six(centre.x + uniform(-0.3, 0.3) * size), six(centre.y + uniform(-0.3, 0.3) * size)};
+        const std::vector<Point> hole = Box(at.x - h, at.y - h, at.x + h, at.y + h);
+        const std::vector<Curve> sides = Outline(hole, 1 + int(random() % 6), n + 1);
+        curves.insert(curves.end(), sides.begin(), sides.end());
+        std::string text;
+        for (const Curve &c : curves)
+            text += c.record();
+        SCOPED_TRACE(text);
+        Folder f;
+        f.write("Grid_In.$$$", text);
+        EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+        if (f.has("trimoraw_error.log")) {
+            ++refused;
+            EXPECT_EQ(f.read("trimoraw_error.log").rfind("\nbad contour data - ", 0), 0u) << f.read("trimoraw_error.log");
+            EXPECT_FALSE(f.has("Grid_Out.$$$"));
+            continue;
+        }
+        double longest = 0;
+        for (const Curve &c : curves)
+            longest = std::max(longest, c.length());
+        Judge(MeshFile(f.read("Grid_Out.$$$")), curves, {corners, hole}, 1e-5, 1e-6 / longest);
+    }
+    EXPECT_GT(refused, 20);
+}
+
 }  // namespace

@@ -191,8 +191,8 @@ TEST(trimorawReference, GeneratedStarRegions) {
     }
 }
 
-// Generated outlines with a square hole as large as they are, so that the
-// hole's sides mostly cross the outline's: each run ends in a mesh that the
+// Generated outlines with a square or round hole as large as they are, so that
+// the hole mostly crosses the outline: each run ends in a mesh that the
 // judge passes or in the log as bad contour data, never in an internal error.
 TEST(trimorawReference, GeneratedCrossingHolesAreBadContourData) {
     std::mt19937 random(20261216);
@@ -213,8 +213,12 @@ TEST(trimorawReference, GeneratedCrossingHolesAreBadContourData) {
             curves.push_back(Line(corners[std::size_t(k)], corners[std::size_t((k + 1) % n)], 1 + int(random() % 8), k + 1));
         const double h = six(uniform(0.3, 0.9) * size);
         const Point at{six(centre.x + uniform(-0.3, 0.3) * size), six(centre.y + uniform(-0.3, 0.3) * size)};
-        const std::vector<Point> hole = Box(at.x - h, at.y - h, at.x + h, at.y + h);
-        const std::vector<Curve> sides = Outline(hole, 1 + int(random() % 6), n + 1);
+        // A square hole, or every other run a round one.
+        const bool round = run % 2 == 1;
+        const Ring hole = round ? Circle(at, h) : Box(at.x - h, at.y - h, at.x + h, at.y + h);
+        const std::vector<Curve> sides =
+            round ? std::vector<Curve>{Arc(at, h, 0, 360, 2 * (3 + int(random() % 10)), n + 1)}
+                  : Outline(hole, 1 + int(random() % 6), n + 1);
         curves.insert(curves.end(), sides.begin(), sides.end());
         std::string text;
         for (const Curve &c : curves)
@@ -232,7 +236,7 @@ TEST(trimorawReference, GeneratedCrossingHolesAreBadContourData) {
         double longest = 0;
         for (const Curve &c : curves)
             longest = std::max(longest, c.length());
-        Judge(MeshFile(f.read("Grid_Out.$$$")), curves, {corners, hole}, 1e-5, 1e-6 / longest);
+        Judge(MeshFile(f.read("Grid_Out.$$$")), curves, {corners, hole}, round ? 2e-2 : 1e-5, 1e-6 / longest);
     }
     EXPECT_GT(refused, 20);
 }

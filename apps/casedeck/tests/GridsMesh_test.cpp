@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QStatusBar>
 
 #include <algorithm>
 #include <map>

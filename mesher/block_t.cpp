@@ -210,8 +210,14 @@ void Surface::remove_external_cells(Triangle *seed) {
             across[std::size_t(b)].emplace_back(a, &cut);
         }
     }
-    // No cut between the outside and another part: nothing is inside.
-    TRIMORA_ASSERT(!across[0].empty(), "internal_cell != 0");
+    // No cut between the outside and another part: nothing is inside, so no
+    // contour closes a region (a lone line, an open chain, two-sided lines alone).
+    if (across[0].empty()) {
+        const auto oneSided = std::find_if(contours_.begin(), contours_.end(),
+                                           [](const Contour *c) { return !c->is_two_sided(); });
+        const Contour *open = oneSided != contours_.end() ? *oneSided : contours_.front();
+        throw input_error("bad contour data - open contour", ContourName(open));
+    }
     std::vector<int> parity(std::size_t(nParts), -1);
     std::vector<int> queue = {0};
     parity[0] = 0;

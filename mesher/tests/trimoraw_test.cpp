@@ -104,10 +104,19 @@ TEST(trimoraw, FailuresGoToTheErrorLog) {
         {"a two-sided line beside the region", "0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n1 1 0 1 0 1 3 1\n0 1 0 0 0 1 4 1\n"
                                                  "2 2 3 2 0 1 5 -1\n",
          {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - contour outside the region\ncontour 5"},
+        // Contours that enclose nothing at all.
         {"an open chain", "0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n", {"Grid_In.$$$", "Grid_Out.$$$"},
-         "\nassertion failed\ninternal_cell != 0\nfile: block_t.cpp, line: "},
+         "\nbad contour data - open contour\ncontour 1"},
+        {"a lone line", "0 0 1 0 0 3 1 1\n", {"Grid_In.$$$", "Grid_Out.$$$"},
+         "\nbad contour data - open contour\ncontour 1"},
+        {"a lone two-sided line", "0 0 1 0 0 3 1 -1\n", {"Grid_In.$$$", "Grid_Out.$$$"},
+         "\nbad contour data - open contour\ncontour 1"},
+        {"a lone fixed two-sided line", "0 0 1 0 0 3 1 -10\n", {"Grid_In.$$$", "Grid_Out.$$$"},
+         "\nbad contour data - open contour\ncontour 1"},
         {"two-sided contours alone", "0 0 1 0 0 1 1 -1\n1 0 0 1 0 1 2 -1\n0 1 0 0 0 1 3 -1\n",
-         {"Grid_In.$$$", "Grid_Out.$$$"}, "\nassertion failed\ninternal_cell != 0\nfile: block_t.cpp, line: "},
+         {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - open contour\ncontour 1"},
+        {"two-sided lines beside an open one", "0 0 1 0 0 1 1 -1\n1 0 0 1 0 1 2 1\n",
+         {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - open contour\ncontour 2"},
         {"no output name", Square, {"Grid_In.$$$"},
          "\ncannot write output file\n\nCan not write file : No such file or directory."},
     };

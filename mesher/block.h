@@ -81,7 +81,6 @@ public:
     bool run_flip_queue();
     std::size_t queue_size() const { return flipQueue_.size(); }
     const std::deque<std::pair<Triangle *, int>> &flip_queue() const { return flipQueue_; }
-    void clear_flip_queue() { flipQueue_.clear(); }
 
     void report_stage(const std::string &text);
     void report_pass();

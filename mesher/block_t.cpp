@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -177,20 +176,10 @@ void Surface::remove_external_cells(Triangle *seed) {
             cut.other->set_neighbour(cut.otherFace, nullptr);
     }
 
-    // The seed touches a corner of the enclosing triangle: its fill is the outside.
-    flood_mark(seed, true);
-    bool separated = false;
-    for (const Cut &cut : cuts)
-        if (cut.other && cut.cell->has_mark() != cut.other->has_mark()) {
-            separated = true;
-            break;
-        }
-    TRIMORA_ASSERT(separated, "internal_cell != 0");
-    flood_mark(seed, false);
-
-    // Even-odd rule: the parts that the cuts separate, starting from the outside,
-    // alternate between outside and inside. So a region in several pieces keeps
-    // every piece, and an island in a hole is kept too.
+    // Even-odd rule: the parts that the cuts separate, starting from the outside
+    // (the seed touches a corner of the enclosing triangle), alternate between
+    // outside and inside. So a region in several pieces keeps every piece, and
+    // an island in a hole is kept too.
     std::unordered_map<const Triangle *, int> part;
     std::vector<Triangle *> stack;
     int nParts = 0;
@@ -220,6 +209,14 @@ void Surface::remove_external_cells(Triangle *seed) {
             across[std::size_t(a)].emplace_back(b, &cut);
             across[std::size_t(b)].emplace_back(a, &cut);
         }
+    }
+    // No cut between the outside and another part: nothing is inside, so no
+    // contour closes a region (a lone line, an open chain, two-sided lines alone).
+    if (across[0].empty()) {
+        const auto oneSided = std::find_if(contours_.begin(), contours_.end(),
+                                           [](const Contour *c) { return !c->is_two_sided(); });
+        const Contour *open = oneSided != contours_.end() ? *oneSided : contours_.front();
+        throw input_error("bad contour data - open contour", ContourName(open));
     }
     std::vector<int> parity(std::size_t(nParts), -1);
     std::vector<int> queue = {0};
@@ -259,23 +256,6 @@ void Surface::remove_external_cells(Triangle *seed) {
             for (int k = 0; k < 2; ++k)
                 if (!s->get_v(k)->get_polygon())
                     throw input_error("bad contour data - contour outside the region", ContourName(c));
-}
-
-void Surface::flood_mark(Triangle *seed, bool value) {
-    std::deque<Triangle *> queue;
-    seed->set_mark(value);
-    queue.push_back(seed);
-    while (!queue.empty()) {
-        Triangle *cell = queue.front();
-        queue.pop_front();
-        for (int f = 0; f < 3; ++f) {
-            Triangle *n = cell->neighbour(f);
-            if (n && n->has_mark() != value) {
-                n->set_mark(value);
-                queue.push_back(n);
-            }
-        }
-    }
 }
 
 }  // namespace trimora

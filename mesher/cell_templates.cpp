@@ -2,11 +2,18 @@
 #include "mesher/surface.h"
 #include "mesher/triangle.h"
 
+#include <algorithm>
 #include <array>
 
 namespace trimora {
 
 Triangle *walk_to(Triangle *start, const Vec3 &p, Location &loc) {
+    Triangle *cell = try_walk_to(start, p, loc);
+    TRIMORA_ASSERT(cell != nullptr, "cbuf[c] != cur_cell");
+    return cell;
+}
+
+Triangle *try_walk_to(Triangle *start, const Vec3 &p, Location &loc) {
     Triangle *cur = start;
     loc = cur->find_relative_loc(p);
     if (!loc.is_outside() || cur->is_fixed_face(loc.i))
@@ -17,9 +24,8 @@ Triangle *walk_to(Triangle *start, const Vec3 &p, Location &loc) {
     std::size_t slot = 0;
     const std::size_t maxSteps = start->get_owner()->cells().size();
     for (std::size_t steps = 0;; ++steps) {
-        for (Triangle *c : passed)
-            TRIMORA_ASSERT(c != cur, "cbuf[c] != cur_cell");
-        TRIMORA_ASSERT(steps <= maxSteps, "cbuf[c] != cur_cell");
+        if (steps > maxSteps || std::find(passed.begin(), passed.end(), cur) != passed.end())
+            return nullptr;
         passed[slot] = cur;
         slot = (slot + 1) % passed.size();
         Triangle *next = cur->neighbour(loc.i);

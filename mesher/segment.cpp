@@ -72,6 +72,27 @@ std::pair<Triangle *, int> Segment::find_edge() const {
     return {nullptr, -1};
 }
 
+namespace {
+
+// Whether inserting p at loc in c makes a cell whose area is no more than the
+// cell check allows (eps squared): inside, the three cells about p; on face i,
+// the halves of c and of the cell across it.
+bool SplitWouldBeFlat(const Triangle *c, const Location &loc, const Vec3 &p, double eps) {
+    const auto flat = [&](const Triangle *t, int j, int k) {
+        const Vec3 &a = t->get_v(mod3[j])->get_coor(), &b = t->get_v(mod3[k])->get_coor();
+        return length(cross(b - a, p - a)) / 2 <= eps * eps;
+    };
+    if (loc.is_inside())
+        return flat(c, 1, 2) || flat(c, 2, 0) || flat(c, 0, 1);
+    if (!loc.is_face())
+        return false;
+    const auto halves = [&](const Triangle *t, int i) { return flat(t, i, i + 1) || flat(t, i + 2, i); };
+    const Triangle *x = c->neighbour(loc.i);
+    return halves(c, loc.i) || (x && halves(x, x->get_nbnum(c)));
+}
+
+}  // namespace
+
 Vertex *Segment::recover(bool flipsOnly) {
     if (contour_->is_fixed() || flipsOnly) {
         recover_by_flips();
@@ -87,11 +108,21 @@ Vertex *Segment::recover(bool flipsOnly) {
         throw input_error("bad contour data - crossing contours", ContourName(contour_));
     Vertex *n = split(this);
     Location loc;
-    Triangle *c = walk_to(start, n->get_coor(), loc);
+    // The walk through the triangulation of contours that do not cross ends; it
+    // runs in a circle here only among nodes that the halving brought within the
+    // point tolerance of another contour.
+    Triangle *c = try_walk_to(start, n->get_coor(), loc);
+    if (!c)
+        throw input_error("bad contour data - crossing contours", ContourName(contour_));
     TRIMORA_ASSERT(!loc.is_outside() && !loc.is_vertex(), "!loc.is_outside() && !loc.is_vertex()");
+    const double eps = block->get_gparam().eps.val;
     for (int i = 0; i < 3; ++i)
-        if (distance(c->get_v(i)->get_coor(), n->get_coor()) <= block->get_gparam().eps.val)
+        if (distance(c->get_v(i)->get_coor(), n->get_coor()) <= eps)
             throw input_error("bad contour data - crossing contours", ContourName(contour_));
+    // Halving towards another contour ends with the node so near it that a cell
+    // of the split would be flat.
+    if (SplitWouldBeFlat(c, loc, n->get_coor(), eps))
+        throw input_error("bad contour data - crossing contours", ContourName(contour_));
     c->insert_at(n, loc);
     block->run_flip_queue();
     return n;

@@ -56,7 +56,6 @@ public:
     void insert_boundary_nodes(const std::vector<Vertex *> &nodes);
     void recover_boundary();
     void remove_external_cells(Triangle *seed);
-    void flood_mark(Triangle *seed, bool value);
 
     // The second stage's parts (block_rb.cpp).
     bool fix_encroached_faces();

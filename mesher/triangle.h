@@ -196,5 +196,8 @@ using CellPtr = std::unique_ptr<Triangle, CellRelease>;
 // until p is in or on the current cell, or lies beyond a fixed face (then the
 // location is "outside" and names that face).
 Triangle *walk_to(Triangle *start, const Vec3 &p, Location &loc);
+// The same walk, which gives nullptr where walk_to fails because the walk runs
+// in a circle.
+Triangle *try_walk_to(Triangle *start, const Vec3 &p, Location &loc);
 
 }  // namespace trimora

@@ -196,7 +196,7 @@ TEST(Surface, RefusesBadRegions) {
          "\nbad contour data - crossing contours\n"},
         {"a one-sided line across the region", std::string(Square) + "0 0 1 1 0 1 5 1\n",
          "\nbad contour data - open contour\ncontour "},
-        {"an open chain", "0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n", "\nassertion failed\ninternal_cell != 0\nfile: "},
+        {"an open chain", "0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n", "\nbad contour data - open contour\ncontour 1"},
         {"a node on another contour", std::string(Square) + "0.5 0 0.5 0.5 0 1 5 -1\n",
          "\nbad contour data - crossing contours\n"},
     };

@@ -4,6 +4,7 @@
 #include "mesher/program.h"
 
 #include "mesh_file.h"
+#include "trimoraw_run.h"
 
 #include "platform/ProgramFolder.h"
 #include "platform/testing/FileSizeLimit.h"
@@ -31,59 +32,12 @@
 #include <sstream>
 #include <thread>
 
-extern char **environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using trimora::testing::Folder;
 using trimora::testing::MeshFile;
-
-struct Folder {
-    fs::path path;
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "trimoraw_test_XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    void write(const std::string &name, const std::string &text) const { std::ofstream(path / name) << text; }
-    bool has(const std::string &name) const { return fs::exists(path / name); }
-    std::string read(const std::string &name) const {
-        std::ifstream in(path / name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-};
-
-// Runs trimoraw with the words in the folder, its output (and its errors) to
-// the descriptor output (errors) when one is given; returns the exit code.
-int RunTrimoraw(const Folder &folder, const std::vector<std::string> &words, int output = -1, int errors = -1) {
-    std::string program = platform::ExecutableFolder() + "trimoraw";
-    std::vector<std::string> args = {program};
-    args.insert(args.end(), words.begin(), words.end());
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.path.c_str());
-    if (output >= 0)
-        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    if (errors >= 0)
-        posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1000 - rc;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using trimora::testing::RunTrimoraw;
 
 const char *const Square = "0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n1 1 0 1 0 1 3 1\n0 1 0 0 0 1 4 1\n";
 
@@ -143,6 +97,26 @@ TEST(trimoraw, FailuresGoToTheErrorLog) {
         {"unknown kind", "0 0 1 0 0 1 1 30\n", {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - unknown type\n "},
         {"zero interval count", "0 0 1 0 0 0 1 1\n", {"Grid_In.$$$", "Grid_Out.$$$"},
          "\nassertion failed\ninterval_length > 0.0\nfile: linear.cpp, line: "},
+        // Regions that bound nothing, or more than a region.
+        {"a one-sided line across the region", "0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n1 1 0 1 0 1 3 1\n0 1 0 0 0 1 4 1\n"
+                                                 "0 0 1 1 0 1 5 1\n",
+         {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - open contour\ncontour 5"},
+        {"a two-sided line beside the region", "0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n1 1 0 1 0 1 3 1\n0 1 0 0 0 1 4 1\n"
+                                                 "2 2 3 2 0 1 5 -1\n",
+         {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - contour outside the region\ncontour 5"},
+        // Contours that enclose nothing at all.
+        {"an open chain", "0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n", {"Grid_In.$$$", "Grid_Out.$$$"},
+         "\nbad contour data - open contour\ncontour 1"},
+        {"a lone line", "0 0 1 0 0 3 1 1\n", {"Grid_In.$$$", "Grid_Out.$$$"},
+         "\nbad contour data - open contour\ncontour 1"},
+        {"a lone two-sided line", "0 0 1 0 0 3 1 -1\n", {"Grid_In.$$$", "Grid_Out.$$$"},
+         "\nbad contour data - open contour\ncontour 1"},
+        {"a lone fixed two-sided line", "0 0 1 0 0 3 1 -10\n", {"Grid_In.$$$", "Grid_Out.$$$"},
+         "\nbad contour data - open contour\ncontour 1"},
+        {"two-sided contours alone", "0 0 1 0 0 1 1 -1\n1 0 0 1 0 1 2 -1\n0 1 0 0 0 1 3 -1\n",
+         {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - open contour\ncontour 1"},
+        {"two-sided lines beside an open one", "0 0 1 0 0 1 1 -1\n1 0 0 1 0 1 2 1\n",
+         {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - open contour\ncontour 2"},
         {"no output name", Square, {"Grid_In.$$$"},
          "\ncannot write output file\n\nCan not write file : No such file or directory."},
     };
@@ -170,6 +144,75 @@ TEST(trimoraw, CrossingContoursEndInTheLog) {
     EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
     EXPECT_FALSE(f.has("Grid_Out.$$$"));
     EXPECT_EQ(f.read("trimoraw_error.log").rfind("\nbad contour data - crossing contours\n", 0), 0u);
+}
+
+// The tolerances follow the region's size: a shape gets the same verdict, and
+// the same mesh, at any size. A hole 1e-4 from its outline in a block 1000 wide
+// ran for minutes into millions of nodes, while the same shape 1 wide was at
+// once crossing contours.
+TEST(trimoraw, TheVerdictIsTheSameAtAnySize) {
+    struct Shape {
+        const char *name;
+        std::vector<std::array<double, 4>> lines;  // of a region 1 wide; identifiers 1, 2, ...
+        std::string log;                           // empty: it meshes
+    };
+    const std::vector<std::array<double, 4>> square = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
+    auto withHoleAt = [&](double gap) {
+        auto lines = square;
+        lines.push_back({0.5, gap, 0.9, gap});
+        lines.push_back({0.9, gap, 0.9, 0.27});
+        lines.push_back({0.9, 0.27, 0.5, 0.27});
+        lines.push_back({0.5, 0.27, 0.5, gap});
+        return lines;
+    };
+    auto withLine = [&](double length) {
+        auto lines = square;
+        lines.push_back({0.5, 0.5, 0.5 + length, 0.5});
+        return lines;
+    };
+    const Shape shapes[] = {
+        {"a hole a ten-millionth from its outline", withHoleAt(1e-7), "\nbad contour data - crossing contours\ncontour 8"},
+        {"a line a ten-millionth long", withLine(1e-7), "\nbad contour data - zero length\ncontour 5"},
+        {"a hole a hundredth from its outline", withHoleAt(1e-2), ""},
+    };
+    const double sizes[] = {1, 1e-4, 1e-2, 1e3, 1e6};
+    for (const Shape &shape : shapes) {
+        std::optional<MeshFile> unit;
+        for (const double size : sizes) {
+            SCOPED_TRACE(std::string(shape.name) + " at size " + std::to_string(size));
+            std::ostringstream text;
+            text.precision(15);
+            for (std::size_t k = 0; k < shape.lines.size(); ++k) {
+                const auto &l = shape.lines[k];
+                // A lone line inside is two-sided.
+                const bool twoSided = shape.lines.size() == 5 && k == 4;
+                text << l[0] * size << ' ' << l[1] * size << ' ' << l[2] * size << ' ' << l[3] * size << " 0 2 "
+                     << k + 1 << (twoSided ? " -1\n" : " 1\n");
+            }
+            Folder f;
+            f.write("Grid_In.$$$", text.str());
+            EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+            if (!shape.log.empty()) {
+                EXPECT_EQ(f.read("trimoraw_error.log"), shape.log);
+                EXPECT_FALSE(f.has("Grid_Out.$$$"));
+                continue;
+            }
+            ASSERT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
+            MeshFile mesh(f.read("Grid_Out.$$$"));
+            ASSERT_GT(mesh.validate({1, 2, 3, 4, 5, 6, 7, 8}, {}), 0);
+            if (!unit) {
+                unit = mesh;
+                continue;
+            }
+            // The same mesh, drawn larger or smaller.
+            ASSERT_EQ(mesh.nodes.size(), unit->nodes.size());
+            EXPECT_EQ(mesh.triangles, unit->triangles);
+            for (std::size_t k = 0; k < mesh.nodes.size(); ++k) {
+                EXPECT_NEAR(mesh.nodes[k].first, unit->nodes[k].first * size, 1e-9 * size) << "node " << k + 1;
+                EXPECT_NEAR(mesh.nodes[k].second, unit->nodes[k].second * size, 1e-9 * size) << "node " << k + 1;
+            }
+        }
+    }
 }
 
 // Issue 8: the reported inputs, whose fixed arcs keep chords that cross another
@@ -343,10 +386,10 @@ TEST(trimoraw, Issue21HostileContoursEndInTheLogAtOnce) {
          "\nbad contour data - crossing contours\ncontour 5"},
         {"issue21_sliver_between_line_and_flat_arc.in", false,
          "\nbad contour data - boundary refinement does not end\ncontour 2"},
-        // A circle of radius 7e7 around a line of length 0.35: the walk to a new
-        // node runs in a circle of more than 100 cells.
-        {"issue21_walk_in_a_long_circle.in", false,
-         "\nassertion failed\ncbuf[c] != cur_cell\nfile: cell_templates.cpp, line: "},
+        // A circle of radius 7e7 around a line of length 0.35: at that size the
+        // line is shorter than a point's tolerance (the walk to a new node ran
+        // in a circle of more than 100 cells).
+        {"issue21_walk_in_a_long_circle.in", false, "\nbad contour data - zero length\ncontour 1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -362,6 +405,23 @@ TEST(trimoraw, Issue21HostileContoursEndInTheLogAtOnce) {
         }
         EXPECT_FALSE(f.has("Grid_Out.$$$"));
     }
+}
+
+// A hole whose side crosses a side of the outline: recovering the outline's
+// side halved it towards the crossing until a split would leave a flat cell,
+// and the run ended in "bad element found".
+TEST(trimoraw, ASplitTowardsACrossingIsCrossingContours) {
+    Folder f;
+    f.write("Grid_In.$$$", "-91.824534 56.335273 -91.895991 56.154565 0 4 1 1\n"
+                           "-91.895991 56.154565 -91.810328 56.109662 0 8 2 1\n"
+                           "-91.810328 56.109662 -91.824534 56.335273 0 5 3 1\n"
+                           "-91.815035 56.181478 -91.770291 56.181478 0 4 4 1\n"
+                           "-91.770291 56.181478 -91.770291 56.226222 0 4 5 1\n"
+                           "-91.770291 56.226222 -91.815035 56.226222 0 4 6 1\n"
+                           "-91.815035 56.226222 -91.815035 56.181478 0 4 7 1\n");
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+    EXPECT_FALSE(f.has("Grid_Out.$$$"));
+    EXPECT_EQ(f.read("trimoraw_error.log"), "\nbad contour data - crossing contours\ncontour 7");
 }
 
 TEST(trimoraw, ContourEndsMovedByTheToleranceStillMesh) {

@@ -7,6 +7,7 @@
 #include "solver/model/LedModel.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/TableOps.h"
+#include "solver/model/UserFunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -347,6 +348,21 @@ std::u16string TLed::OwnPointFault() {
 }
 
 std::u16string TLed::Named(const std::u16string &refusal) const { return u"LED " + name + u": " + refusal; }
+
+LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::function<bool(int)> &used) {
+    LedTypeFaults faults;
+    for (int i = 0; i < static_cast<int>(types.size()); ++i) {
+        TLed &type = *types[static_cast<std::size_t>(i)];
+        const std::u16string fault = type.OwnPointFault();
+        if (fault.empty())
+            continue;
+        if (!used(i))
+            faults.warnings.push_back(UnusedLedTypeWarning(type.Named(fault)));
+        else if (faults.refusal.empty())
+            faults.refusal = type.Named(fault);
+    }
+    return faults;
+}
 
 void TLed::ReportBuildError() const {
     if (const std::u16string cause = BuildErrorCause(); !cause.empty())

@@ -5,6 +5,7 @@
 #include "solver/model/IvCurve.h"
 #include "solver/model/RayFile.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,16 @@ class TLed {
 };
 
 // The LED types of the project, in file order.
+// The faults of LED types as the run and the project's check both take them,
+// each type built at its own point (OwnPointFault): the first fault of a type
+// used(i) (i from 0) says a die holds is the refusal; every fault of a type no
+// die holds is a warning, in the types' order. Callers say the warnings first.
+struct LedTypeFaults {
+    std::u16string refusal;
+    std::vector<std::u16string> warnings;
+};
+LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::function<bool(int)> &used);
+
 class TLedList {
   public:
     static constexpr int HighestVersion = 4;

@@ -1,6 +1,7 @@
 #include "circuit/WText.h"
 
 #include "circuit/CircuitSectionText.h"
+#include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
 
 #include <algorithm>
@@ -20,14 +21,9 @@ std::u16string ToU16(const std::string &text) { return platform::Utf8ToUtf16(tex
 
 std::string ToU8(const std::u16string &text) { return platform::Utf16ToUtf8(text); }
 
-double WTextToDouble(const std::u16string &text) {
-    std::string work;
-    work.reserve(text.size());
-    for (char16_t c : text)
-        work.push_back(c == u',' ? '.' : (c < 128 ? static_cast<char>(c) : '?'));
-    const double value = std::strtod(work.c_str(), nullptr);
-    return std::isfinite(value) ? value : 0.0;
-}
+// The solver library reads the same texts (a source's voltage, a die's current)
+// with this reader: one reading, so the check and the run weigh the same value.
+double WTextToDouble(const std::u16string &text) { return TextToDouble(text); }
 
 bool IsTypedNumber(const std::u16string &text, double &value) {
     std::size_t begin = 0, end = text.size();

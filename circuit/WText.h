@@ -9,7 +9,8 @@
 // Texts are whole (no fixed buffers); nothing here fails loudly: a missing item
 // or number gives false, -1 or 0 as each routine says.
 
-// The number at the start of text (leading blanks skipped, "," read as "."), 0 when none.
+// The number at the start of text (leading blanks skipped, "," read as "."), 0 when
+// none; decimal digits only, as the solver library reads it (no "0x", "inf").
 double WTextToDouble(const std::u16string &text);
 // A number typed into a field: the whole text, blanks around it aside, is one
 // finite real with "," or "." as the decimal point. False for anything else

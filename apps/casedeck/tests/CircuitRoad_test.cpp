@@ -711,7 +711,8 @@ TEST_F(CircuitTabs, MergedNodesKeepADiodeOrASourceTheWayRound) {
         return at == std::string::npos ? std::string() : text.substr(at, text.find("#End", at) - at);
     };
     const auto report = [&](const std::string &file) {
-        const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--threads=1", file});
         EXPECT_EQ(run.status, 0) << run.output;
         return section(ReadFile(file.substr(0, file.size() - 4) + "_circuit.txt"), "#Report");
     };
@@ -1057,4 +1058,58 @@ TEST_F(CircuitTabs, ElementDialogAndColoursDoWhatTheyName) {
     EXPECT_EQ(background(), QColor(Qt::white));
     colours(before == QColor(0xC0, 0xC0, 0xC0) ? "Silver" : "Gray", "BitBtn1");
     EXPECT_EQ(background(), before);
+}
+
+// A source's voltage written by hand into the file is read by Check as the run
+// reads it: one number, so both pass or both refuse in one wording. A comma is
+// a decimal point; what is no decimal number ("0x10") reads as its leading
+// digits in both.
+TEST_F(CircuitTabs, ASourceVoltageWrittenByHandIsReadByCheckAsTheRunReadsIt) {
+    const std::string shipped = ReadFile(project);
+    const std::string supply = "1 1 2  6 1 1 0 1 c=\nA=5 W=50 F= R=2\n";
+    ASSERT_NE(shipped.find(supply), std::string::npos);
+    const std::string zero = "The voltage source of the driving circuit (ID=1) is at 0 V: no current reaches the LED "
+                             "dice, so the lamp gives no light and no heat and there is nothing to run. Give the "
+                             "source a voltage (A) on the Circuit page.";
+    // A die linked to an element the circuit lacks: the links are weighed first.
+    const std::string link = "ID=1;Led=RoyalBlue;Name=Die 1;N=3;C=0;|";
+    ASSERT_NE(shipped.find(link), std::string::npos);
+    const std::string unlinked = "Invalid LED in \"Circuit\" for block ID=1. Section %LedLinking, line " +
+                                 std::to_string(platform::LineNumberAt(shipped, shipped.find(link))) +
+                                 ": the die is linked to element 7, which the circuit does not hold. Link the die "
+                                 "to an LED on the Circuit page.";
+    const struct {
+        const char *voltage;
+        bool unlinked;
+        std::string refusal;  // "" when both pass
+    } cases[] = {{"5,5", false, ""},     {" 4.5e0", false, ""},   {"0,0", false, zero},
+                 {"0x10", false, zero},  {"0x10", true, unlinked}, {"-0", true, unlinked}};
+    const std::string file = folder.File("driven.kvr");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.voltage) + (c.unlinked ? ", the die unlinked" : ""));
+        std::string text = shipped;
+        text.replace(text.find(supply), supply.size(),
+                     "1 1 2  6 1 1 0 1 c=\nA=" + std::string(c.voltage) + " W=50 F= R=2\n");
+        text.replace(text.find("CurrentSettings=0;"), 18, "CurrentSettings=1;");
+        if (c.unlinked)
+            text.replace(text.find(link), link.size(), "ID=1;Led=RoyalBlue;Name=Die 1;N=7;C=0;|");
+        WriteFile(file, text);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        const std::string status = window.statusBar()->currentMessage().toStdString();
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--threads=1", file});
+        if (c.refusal.empty()) {
+            EXPECT_EQ(status, "The project passed the check.");
+            EXPECT_EQ(run.status, 0) << run.output;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::size_t error = run.output.find("\nError: ");
+        ASSERT_NE(error, std::string::npos) << run.output;
+        const std::string said = run.output.substr(error + 8, run.output.find('\n', error + 1) - error - 8);
+        EXPECT_EQ(said, c.refusal);
+        EXPECT_EQ(status, said);
+    }
+    messages.boxes.clear();
 }

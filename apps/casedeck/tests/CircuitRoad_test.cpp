@@ -1113,3 +1113,74 @@ TEST_F(CircuitTabs, ASourceVoltageWrittenByHandIsReadByCheckAsTheRunReadsIt) {
     }
     messages.boxes.clear();
 }
+
+// The Current page's fields reached by their names: each shows its caption left
+// of it, 10 pixels off and centred on it; a value typed with a decimal comma is
+// the number it reads as (the preview draws it as with a point), saved as typed,
+// and the run takes it.
+TEST_F(CircuitTabs, TheCurrentPagesNamedFieldsShowTheirCaptionsAndTakeADecimalComma) {
+    ASSERT_TRUE(Find<QWidget>(page, "TabSheet2")->isVisible());
+    QTest::mouseClick(Find<QRadioButton>(Find<QWidget>(page, "RadioGroup1"), "Item2"), Qt::LeftButton, {},
+                      QPoint(8, 8));
+    EXPECT_EQ(Find<QGroupBox>(page, "RadioGroup1")->title(), "Time Dependence");
+    EXPECT_EQ(Find<QCheckBox>(page, "CheckBox5")->text(), "Rectifier");
+    const struct {
+        const char *edit, *label, *caption;
+    } fields[] = {{"Edit1", "Label3", "Steady Component, mA"},
+                  {"Edit2", "Label7", "Amplitude, mA"},
+                  {"Edit3", "Label8", "Frequency, Hz"},
+                  {"Edit7", "Label9", "Phase, degree"},
+                  {"Edit8", "Label10", "Duty Cycle, %"}};
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.edit);
+        auto *edit = Find<QLineEdit>(page, f.edit);
+        auto *label = Find<QLabel>(page, f.label);
+        ASSERT_TRUE(edit->isVisible());
+        ASSERT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(), f.caption);
+        ASSERT_EQ(label->parentWidget(), edit->parentWidget());
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << "not clipped";
+        EXPECT_EQ(label->geometry().right() + 1, edit->x() - 10);
+        EXPECT_LE(std::abs(label->geometry().center().y() - edit->geometry().center().y()), 1);
+    }
+
+    // An AC wave of 37.5 Hz over 80 ms, typed with a point and then with a comma.
+    QTest::mouseClick(Find<QRadioButton>(Find<QWidget>(page, "RadioGroup1"), "Item1"), Qt::LeftButton, {},
+                      QPoint(8, 8));
+    const auto type = [&](const char *edit, const char *text) {
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QLineEdit>(page, edit)));
+        TypeInto(page, edit, text);
+        KeyToFocus(Qt::Key_Return);
+    };
+    ASSERT_NO_FATAL_FAILURE(type("Edit2", "100"));
+    ASSERT_NO_FATAL_FAILURE(type("Edit9", "80"));
+    auto *chart = Find<QCustomPlot>(page, "ChartCurrent");
+    QCPGraph *current = chart->graph(chart->graphCount() - 1);
+    const auto drawn = [&](const char *frequency) {
+        type("Edit3", frequency);
+        ClickButton(page, "BitBtnChart");
+        std::vector<std::pair<double, double>> points;
+        for (auto it = current->data()->constBegin(); it != current->data()->constEnd(); ++it)
+            points.emplace_back(it->key, it->value);
+        return points;
+    };
+    const auto withPoint = drawn("37.5");
+    const auto withComma = drawn("37,5");
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+    ASSERT_GT(withPoint.size(), 20u);
+    EXPECT_EQ(withComma, withPoint);
+    // The die takes the forward half-waves: one hump of current per period.
+    int humps = 0;
+    for (std::size_t i = 0; i < withComma.size(); ++i)
+        humps += withComma[i].second > 1e-9 && (i == 0 || withComma[i - 1].second <= 1e-9) ? 1 : 0;
+    EXPECT_EQ(humps, 3) << "three periods of 37.5 Hz in 80 ms";
+
+    ASSERT_TRUE(window.SaveProject());
+    const std::string saved = ReadFile(project);
+    const std::string linking = saved.substr(saved.find("%LedLinking"));
+    EXPECT_NE(linking.find("|c=0;a=100;w=37,5;"), std::string::npos) << linking;
+    const beamrun_testing::Run run =
+        beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--threads=1", project});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+}

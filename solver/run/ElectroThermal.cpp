@@ -550,6 +550,8 @@ std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std:
     std::u16string error = LoadLibraries(hostPath);
     if (error.empty())
         error = ReadProjectSections(file, false);
+    if (error.empty())
+        error = CircuitLedTypeRefusal();
     // A circuit whose every source is at 0 V or has a free end is refused
     // before its elements' check, as the drive refuses it: it would run to a
     // success of no power.
@@ -564,6 +566,26 @@ std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std:
     if (!circuitRun.Run(TCircuitRun::Fresh, false, progress, &file, fullTimeS, timeStepS))
         return circuitRun.error.empty() ? u"Error: Circuit solver has been crashed." : circuitRun.error;
     return u"";
+}
+
+std::u16string TSolver::CircuitLedTypeRefusal() {
+    // The LED types weighed as the lamp's run and the project's check weigh
+    // them: a fault of a type a diode of the circuit names refuses the run, one
+    // of a type none names is said and left out; else the run would end with no
+    // spectrum and no word.
+    std::vector<TLed *> types;
+    for (int i = 0; i < leds.Count(); ++i)
+        types.push_back(&leds.Item(i));
+    std::vector<bool> used(types.size(), false);
+    for (int e = 1; e <= circuit.NElements(); ++e) {
+        const TCircuitElement &element = circuit.Element(e);
+        if (const int i = element.type == ElementDiodeChain ? leds.IndexOf(element.value) : -1; i >= 0)
+            used[Ix(i)] = true;
+    }
+    const LedTypeFaults faults = FindLedTypeFaults(types, [&used](int i) { return used[Ix(i)]; });
+    for (const std::u16string &warning : faults.warnings)
+        SendMessageText(u"Warning: " + warning);
+    return faults.refusal.empty() ? u"" : u"Error: " + faults.refusal;
 }
 
 std::u16string TSolver::CircuitDriveRefusal(const std::u16string &hostPath, const std::u16string &file,

@@ -189,6 +189,9 @@ class TSolver {
     // The dice the driving circuit leaves dark after its last run, with why;
     // none without the circuit.
     std::vector<TDarkDie> DarkDice() const;
+    // "" or the circuit run's refusal of its LED types (FindLedTypeFaults, a
+    // type used when a diode of the circuit names it); warnings are posted.
+    std::u16string CircuitLedTypeRefusal();
     // The editor's check of the driving circuit: the circuit file (functions,
     // LED types, circuit and LED linking) read and solved once over its period
     // at temperatureK, as a run's first solve; "" when light reaches a die or

@@ -1184,3 +1184,53 @@ TEST_F(CircuitTabs, TheCurrentPagesNamedFieldsShowTheirCaptionsAndTakeADecimalCo
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
 }
+
+// The Circuit page's run hands the solver the project's user functions and LED
+// types with the circuit: an LED type whose peak wavelength is a user function
+// runs, and one naming a function the list lacks is refused naming it, by the
+// page's run and by beamrun's circuit run alike, as Check refuses it (the run
+// once ended with no spectrum and no word).
+TEST_F(CircuitTabs, TheRunTakesTheProjectsFunctionsAndLedTypes) {
+    std::string text = ReadFile(project);
+    const std::string empty = "Text=7;Spectrum\r\nVariables=wl;T;I;\r\nFunctions=0;\r\n";
+    ASSERT_NE(text.find(empty), std::string::npos);
+    text.replace(text.find(empty), empty.size(),
+                 "Text=7;Spectrum\r\nVariables=wl;T;I;\r\nFunctions=1;\r\n#FUNCTION\r\nName=W\r\nBody=450+0*T\r\n#END\r\n");
+    const std::size_t peak = text.find("WlMax=450;");
+    ASSERT_NE(peak, std::string::npos);
+    const struct {
+        const char *peak;
+        std::string box;
+    } cases[] = {{"WlMax=#W;", ""}, {"WlMax=#Nowhere;", "LED RoyalBlue: Function with name #Nowhere not found."}};
+    const std::string file = folder.File("functions.kvr");
+    // Choosing the circuit's mode is an edit: the next open drops it.
+    dialogs.answer = MrNo;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.peak);
+        std::string edited = text;
+        edited.replace(peak, 10, c.peak);
+        WriteFile(file, edited);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        page = ShowPage(window, 9, "TFormTest");
+        ASSERT_NE(page, nullptr);
+        QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+        messages.boxes.clear();
+        WhenModal([](QWidget *dialog) { ClickButton(dialog, "BitBtn3"); });
+        ClickButton(page, "BitBtn10");
+        ASSERT_EQ(messages.boxes.size(), 1u) << messages.boxes.front();
+        if (c.box.empty()) {
+            EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
+        } else {
+            EXPECT_EQ(messages.boxes[0], "Error: " + c.box);
+        }
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
+        EXPECT_EQ(run.status, c.box.empty() ? 0 : 1) << run.output;
+        if (!c.box.empty()) {
+            EXPECT_NE(run.output.find("\nThe run failed: " + c.box + "\n"), std::string::npos) << run.output;
+        }
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        EXPECT_EQ(messages.boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+    }
+    messages.boxes.clear();
+}

@@ -246,8 +246,9 @@ TEST_F(LedDescriptions, ARayFileStraightUpRunsAsThePatternAlongTheAxis) {
 }
 
 // A description the run cannot use ends it before the rays, and the output
-// says why in the words of the LED type's builder, then what could not be
-// built; no results are written.
+// says why in the words of the LED type's builder (a spectrum or pattern at the
+// type's own point as Check says it), else then what could not be built; no
+// results are written.
 TEST_F(LedDescriptions, ADescriptionTheRunCannotUseIsRefusedWithItsCause) {
     const std::string rays = File("small.ray");
     WriteRayFile(rays, 500, 500, 400, 400);
@@ -264,11 +265,11 @@ TEST_F(LedDescriptions, ADescriptionTheRunCannotUseIsRefusedWithItsCause) {
         {"peak wavelength beyond its range",
          "PtDesc=0;SpDesc=0;IvDesc=2;WlMax=1001;Delta1=12;Delta2=10;Gamma=1;GFunct=0.7;",
          {},
-         {"Error: LED RoyalBlue: Invalid parameter WlMax.", "Error: Failed to create spectrum for LED RoyalBlue (ID=1)."}},
+         {"Error: LED RoyalBlue: Invalid parameter WlMax."}},
         {"spectrum function that does not exist",
          "PtDesc=0;SpDesc=1;SFunct=#Nope;IvDesc=2;GFunct=0.7;",
          {},
-         {"Error: LED RoyalBlue: Function with name #Nope not found.", "Error: Failed to create spectrum for LED RoyalBlue (ID=1)."}},
+         {"Error: LED RoyalBlue: Function with name #Nope not found."}},
         {"characteristic without its voltage function",
          "PtDesc=0;" + spectrum + "IvDesc=1;LPFunc=#Light;GFunct=0.7;",
          {{7, "Light=0.33*I+0*T"}},

@@ -711,8 +711,7 @@ TEST_F(CircuitTabs, MergedNodesKeepADiodeOrASourceTheWayRound) {
         return at == std::string::npos ? std::string() : text.substr(at, text.find("#End", at) - at);
     };
     const auto report = [&](const std::string &file) {
-        const beamrun_testing::Run run =
-            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--threads=1", file});
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
         EXPECT_EQ(run.status, 0) << run.output;
         return section(ReadFile(file.substr(0, file.size() - 4) + "_circuit.txt"), "#Report");
     };

@@ -561,9 +561,13 @@ std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std:
         error = BuildCircuitDiodes(circuit, false, leds, temperatureK);
     if (error.empty())
         error = CheckCircuit(circuit);
-    if (!error.empty())
+    if (!error.empty()) {
+        circuitRun.reportWarnings.clear();
         return error;
-    if (!circuitRun.Run(TCircuitRun::Fresh, false, progress, &file, fullTimeS, timeStepS))
+    }
+    const bool ran = circuitRun.Run(TCircuitRun::Fresh, false, progress, &file, fullTimeS, timeStepS);
+    circuitRun.reportWarnings.clear();
+    if (!ran)
         return circuitRun.error.empty() ? u"Error: Circuit solver has been crashed." : circuitRun.error;
     return u"";
 }
@@ -583,8 +587,7 @@ std::u16string TSolver::CircuitLedTypeRefusal() {
             used[Ix(i)] = true;
     }
     const LedTypeFaults faults = FindLedTypeFaults(types, [&used](int i) { return used[Ix(i)]; });
-    for (const std::u16string &warning : faults.warnings)
-        SendMessageText(u"Warning: " + warning);
+    circuitRun.reportWarnings = faults.warnings;
     return faults.refusal.empty() ? u"" : u"Error: " + faults.refusal;
 }
 

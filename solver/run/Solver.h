@@ -190,7 +190,8 @@ class TSolver {
     // none without the circuit.
     std::vector<TDarkDie> DarkDice() const;
     // "" or the circuit run's refusal of its LED types (FindLedTypeFaults, a
-    // type used when a diode of the circuit names it); warnings are posted.
+    // type used when a diode of the circuit names it); the warnings go to the
+    // run's report.
     std::u16string CircuitLedTypeRefusal();
     // The editor's check of the driving circuit: the circuit file (functions,
     // LED types, circuit and LED linking) read and solved once over its period

@@ -554,6 +554,18 @@ TEST_F(VolumeFraction, AFaultOfAMaterialOrAnLedTypeNoneUsesIsAWarning) {
         for (const auto &[at, warning] : said)
             warnings.push_back(warning);
         EXPECT_EQ(warnings, c.warnings) << run.output;
+        // The driving circuit's run alone weighs the LED types its diodes name
+        // alike; its report, beside its figures, says a spare's fault.
+        const beamrun_testing::Run circuit = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
+        EXPECT_EQ(circuit.output.find("Warning: " + spareLed) != std::string::npos,
+                  c.refusal != royalBlue &&
+                      std::find(c.warnings.begin(), c.warnings.end(), spareLed) != c.warnings.end())
+            << circuit.output;
+        EXPECT_EQ(circuit.status, c.refusal == royalBlue ? 1 : 0) << circuit.output;
+        if (c.refusal == royalBlue) {
+            EXPECT_NE(circuit.output.find("\nThe run failed: " + royalBlue + "\n"), std::string::npos)
+                << circuit.output;
+        }
         if (!c.refusal.empty()) {
             EXPECT_NE(run.status, 0) << run.output;
             const std::size_t failed = run.output.find("The run failed: " + c.refusal);

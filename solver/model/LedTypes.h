@@ -84,7 +84,6 @@ class TLed {
     std::u16string Fail(const std::u16string &text);
 };
 
-// The LED types of the project, in file order.
 // The faults of LED types as the run and the project's check both take them,
 // each type built at its own point (OwnPointFault): the first fault of a type
 // used(i) (i from 0) says a die holds is the refusal; every fault of a type no
@@ -95,6 +94,7 @@ struct LedTypeFaults {
 };
 LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::function<bool(int)> &used);
 
+// The LED types of the project, in file order.
 class TLedList {
   public:
     static constexpr int HighestVersion = 4;

@@ -375,8 +375,6 @@ TEST(StartUp, HeatBounds) {
 
 TEST(StartUp, CircuitDrivenDice) {
     LampProject project;
-    // A type a die uses builds its spectrum at start-up, as Check builds it.
-    project.leds = ReplaceAll(project.leds, "WlMax=450;", "WlMax=450;Delta1=15;Delta2=15;Gamma=1;GFunct=0.7;");
     project.linking = ReplaceFirst(ReplaceFirst(project.linking, "CurrentSettings=0;", "CurrentSettings=1;"),
                                    "N=0;C=0;", "N=9;C=0;");
     project.electric = "%Electric\nVersion=6\n3\n1 0 0 0\n2 0 0 0\n3 0 0 0\n3\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"

@@ -342,7 +342,9 @@ LUCIDRA_EXPORT std::int32_t LdCheckData(std::int32_t (*isUsed)(const char16_t *n
         if (m.page)
             m.page->StorePending();
         BindUserFunctions();
+        // The weighing rebuilds each type's spectrum and curve at its own point.
         m.spectra.clear();
+        m.curves.clear();
         // As the run: a type no die uses is left out, its fault said and passed.
         std::vector<TLed *> types;
         for (int i = 0; i < m.set.Count(); ++i)

@@ -343,8 +343,18 @@ std::u16string TLed::OwnPointFault() {
         current = 0;
     evaluationT = t;
     evaluationI = current;
-    const std::u16string fault = BuildSpectrum();
-    return fault.empty() ? BuildRadiationPattern() : fault;
+    std::u16string fault = BuildSpectrum();
+    if (fault.empty())
+        fault = BuildRadiationPattern();
+    if (!fault.empty())
+        return Named(fault);
+    if (!BuildIvCurve(t))
+        return Named(error);
+    // The run's own check of a die's curve, which names the type itself.
+    Ttivc curve;
+    curve.CopyFrom(iv.current);
+    curve.T = t;
+    return curve.Fault(name);
 }
 
 std::u16string TLed::Named(const std::u16string &refusal) const { return u"LED " + name + u": " + refusal; }
@@ -352,14 +362,13 @@ std::u16string TLed::Named(const std::u16string &refusal) const { return u"LED "
 LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::function<bool(int)> &used) {
     LedTypeFaults faults;
     for (int i = 0; i < static_cast<int>(types.size()); ++i) {
-        TLed &type = *types[static_cast<std::size_t>(i)];
-        const std::u16string fault = type.OwnPointFault();
+        const std::u16string fault = types[static_cast<std::size_t>(i)]->OwnPointFault();
         if (fault.empty())
             continue;
         if (!used(i))
-            faults.warnings.push_back(UnusedLedTypeWarning(type.Named(fault)));
+            faults.warnings.push_back(UnusedLedTypeWarning(fault));
         else if (faults.refusal.empty())
-            faults.refusal = type.Named(fault);
+            faults.refusal = fault;
     }
     return faults;
 }

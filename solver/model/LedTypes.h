@@ -56,9 +56,10 @@ class TLed {
     std::u16string BuildErrorCause() const;
     // Posts that cause as an error line, when there is one, after the type's name.
     void ReportBuildError() const;
-    // Builds the spectrum and the radiation pattern at the type's own "Temp"
-    // and "Curr" (300 K, 0 mA where they are missing): "" when both build, else
-    // the builder's refusal.
+    // Builds the spectrum, the radiation pattern and the I-V curve at the
+    // type's own "Temp" and "Curr" (300 K, 0 mA where they are missing), the
+    // curve checked as a die's: "" when all hold, else the refusal as the run
+    // says it ("LED <name>: ..." or the curve check's line, which names it).
     std::u16string OwnPointFault();
     // A builder's refusal as the run and the project's check say it: "LED <name>: ...".
     std::u16string Named(const std::u16string &refusal) const;

@@ -562,8 +562,12 @@ std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std:
     if (error.empty())
         error = CheckCircuit(circuit);
     if (!error.empty()) {
+        // The LED types' warnings are said before the refusal, as the lamp's run says them.
+        std::u16string said;
+        for (const std::u16string &warning : circuitRun.reportWarnings)
+            said += u"Warning: " + warning + u"\n";
         circuitRun.reportWarnings.clear();
-        return error;
+        return said + error;
     }
     const bool ran = circuitRun.Run(TCircuitRun::Fresh, false, progress, &file, fullTimeS, timeStepS);
     circuitRun.reportWarnings.clear();

@@ -103,6 +103,7 @@ class TSolver {
     bool RayTracing();
     bool HeatSolver(int mode);
     double GetLedTemperature(int die) const;
+    // "" or the refusal, the LED types' warnings ("Warning: ..." lines) before it.
     std::u16string CircuitSolver(const std::u16string &hostPath, const std::u16string &file,
                                  CircuitProgressProc progress, double temperatureK, double fullTimeS,
                                  double timeStepS);

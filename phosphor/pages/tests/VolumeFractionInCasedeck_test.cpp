@@ -27,6 +27,13 @@ constexpr int PhosphorPageType = 7;
 // The example's garnet (radii about 5 µm) fills the whole volume at about 1.68e9 particles per cm³.
 const std::string Refusal = "Phosphor Garnet: Invalid volume fraction.";
 
+std::size_t Count(const std::string &text, const std::string &part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
 class VolumeFraction : public ExampleCasedeck {
   protected:
     void SetUp() override {
@@ -516,6 +523,11 @@ TEST_F(VolumeFraction, AFaultOfAMaterialOrAnLedTypeNoneUsesIsAWarning) {
         {"a used LED type too", "WlMax=450;", "WlMax=#Nowhere;", "#Gone", "#Gone", false, {spareLed}, royalBlue},
         {"a used LED type after the spare", "WlMax=450;", "WlMax=#Nowhere;", "1.5", "#Gone", true, {spareLed},
          royalBlue},
+        // The used type's I-V is built at its own point as the run builds it.
+        {"a used LED type of an unknown I-V description", "IvDesc=2;", "IvDesc=9;", "1.5", "#Gone", false,
+         {spareLed}, "LED RoyalBlue: Invalid type of characteristic description."},
+        {"a used LED type of a non-monotone I-V table", "2.95 200 206.5 0.35", "2.95 20 206.5 0.35", "1.5", "#Gone",
+         true, {spareLed}, "Diod 'RoyalBlue' iv-characteristic is not monotonic for T=300."},
     };
     const std::string file = folder.File("spares.kvr");
     // The spare material joins the lamp drawing's list at open: the next open drops that change.
@@ -555,22 +567,28 @@ TEST_F(VolumeFraction, AFaultOfAMaterialOrAnLedTypeNoneUsesIsAWarning) {
             warnings.push_back(warning);
         EXPECT_EQ(warnings, c.warnings) << run.output;
         // The driving circuit's run alone weighs the LED types its diodes name
-        // alike; its report, beside its figures, says a spare's fault.
+        // alike: a spare's fault is said before a used type's refusal, or in
+        // the report beside the figures.
         const beamrun_testing::Run circuit = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
-        EXPECT_EQ(circuit.output.find("Warning: " + spareLed) != std::string::npos,
-                  c.refusal != royalBlue &&
-                      std::find(c.warnings.begin(), c.warnings.end(), spareLed) != c.warnings.end())
+        const bool ledRefused = !c.refusal.empty() && c.refusal != silicone;
+        const std::size_t spareSaid = circuit.output.find("Warning: " + spareLed);
+        EXPECT_EQ(spareSaid != std::string::npos,
+                  std::find(c.warnings.begin(), c.warnings.end(), spareLed) != c.warnings.end())
             << circuit.output;
-        EXPECT_EQ(circuit.status, c.refusal == royalBlue ? 1 : 0) << circuit.output;
-        if (c.refusal == royalBlue) {
-            EXPECT_NE(circuit.output.find("\nThe run failed: " + royalBlue + "\n"), std::string::npos)
-                << circuit.output;
+        EXPECT_EQ(circuit.status, ledRefused ? 1 : 0) << circuit.output;
+        if (ledRefused) {
+            const std::size_t failed = circuit.output.find("\nThe run failed: " + c.refusal + "\n");
+            EXPECT_NE(failed, std::string::npos) << circuit.output;
+            EXPECT_TRUE(spareSaid == std::string::npos || spareSaid < failed) << circuit.output;
+            EXPECT_EQ(Count(circuit.output, "Error: "), 1u) << circuit.output;
         }
         if (!c.refusal.empty()) {
             EXPECT_NE(run.status, 0) << run.output;
             const std::size_t failed = run.output.find("The run failed: " + c.refusal);
             EXPECT_NE(failed, std::string::npos) << run.output;
             EXPECT_TRUE(said.empty() || said.back().first < failed) << run.output;
+            // One refusal line: the builder's words are not followed by a second Error line.
+            EXPECT_EQ(Count(run.output, "Error: "), 1u) << run.output;
             continue;
         }
         EXPECT_EQ(run.status, 0) << run.output;

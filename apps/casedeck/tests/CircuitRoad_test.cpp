@@ -1186,28 +1186,50 @@ TEST_F(CircuitTabs, TheCurrentPagesNamedFieldsShowTheirCaptionsAndTakeADecimalCo
 
 // The Circuit page's run hands the solver the project's user functions and LED
 // types with the circuit: an LED type whose peak wavelength is a user function
-// runs, and one naming a function the list lacks is refused naming it, by the
-// page's run and by beamrun's circuit run alike, as Check refuses it (the run
-// once ended with no spectrum and no word).
+// runs, and one the run cannot use is refused in the words Check and the lamp's
+// run give, by the page's run and by beamrun's circuit run alike, after the
+// warning of a broken type no diode names (the run once ended with no spectrum
+// and no word, or dropped that warning).
 TEST_F(CircuitTabs, TheRunTakesTheProjectsFunctionsAndLedTypes) {
     std::string text = ReadFile(project);
     const std::string empty = "Text=7;Spectrum\r\nVariables=wl;T;I;\r\nFunctions=0;\r\n";
     ASSERT_NE(text.find(empty), std::string::npos);
     text.replace(text.find(empty), empty.size(),
                  "Text=7;Spectrum\r\nVariables=wl;T;I;\r\nFunctions=1;\r\n#FUNCTION\r\nName=W\r\nBody=450+0*T\r\n#END\r\n");
-    const std::size_t peak = text.find("WlMax=450;");
-    ASSERT_NE(peak, std::string::npos);
+    // A second LED type no diode names, its peak wavelength a function the list lacks.
+    const std::string list = "%LED\nVersion=3;\nN=1;\n";
+    const std::size_t types = text.find(list);
+    ASSERT_NE(types, std::string::npos);
+    const std::size_t from = text.find("Name=RoyalBlue;", types), to = text.find("%END", types);
+    std::string spare = text.substr(from, to - from);
+    spare.replace(0, 15, "Name=Spare;");
+    spare.replace(spare.find("WlMax=450;"), 10, "WlMax=#Gone;");
+    std::string withSpare = text;
+    withSpare.insert(to, spare);
+    withSpare.replace(types, list.size(), "%LED\nVersion=3;\nN=2;\n");
+    const std::string spareWarning =
+        "LED Spare: Function with name #Gone not found. No die uses the LED type: the run leaves it out.";
     const struct {
-        const char *peak;
-        std::string box;
-    } cases[] = {{"WlMax=#W;", ""}, {"WlMax=#Nowhere;", "LED RoyalBlue: Function with name #Nowhere not found."}};
+        const char *stored, *edited;
+        bool spare;
+        std::string refusal;
+    } cases[] = {
+        {"WlMax=450;", "WlMax=#W;", false, ""},
+        {"WlMax=450;", "WlMax=#Nowhere;", false, "LED RoyalBlue: Function with name #Nowhere not found."},
+        {"WlMax=450;", "WlMax=#Nowhere;", true, "LED RoyalBlue: Function with name #Nowhere not found."},
+        {"IvDesc=2;", "IvDesc=9;", true, "LED RoyalBlue: Invalid type of characteristic description."},
+        {"2.95 200 206.5 0.35", "2.95 20 206.5 0.35", true,
+         "Diod 'RoyalBlue' iv-characteristic is not monotonic for T=300."},
+    };
     const std::string file = folder.File("functions.kvr");
     // Choosing the circuit's mode is an edit: the next open drops it.
     dialogs.answer = MrNo;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.peak);
-        std::string edited = text;
-        edited.replace(peak, 10, c.peak);
+        SCOPED_TRACE(std::string(c.edited) + (c.spare ? " with the spare" : ""));
+        std::string edited = c.spare ? withSpare : text;
+        const std::size_t at = edited.find(c.stored, types);
+        ASSERT_NE(at, std::string::npos);
+        edited.replace(at, std::string(c.stored).size(), c.edited);
         WriteFile(file, edited);
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
         page = ShowPage(window, 9, "TFormTest");
@@ -1216,20 +1238,36 @@ TEST_F(CircuitTabs, TheRunTakesTheProjectsFunctionsAndLedTypes) {
         messages.boxes.clear();
         WhenModal([](QWidget *dialog) { ClickButton(dialog, "BitBtn3"); });
         ClickButton(page, "BitBtn10");
-        ASSERT_EQ(messages.boxes.size(), 1u) << messages.boxes.front();
-        if (c.box.empty()) {
+        std::vector<std::string> boxes;
+        if (c.spare)
+            boxes.push_back(spareWarning);
+        if (c.refusal.empty()) {
+            ASSERT_EQ(messages.boxes.size(), 1u);
             EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
         } else {
-            EXPECT_EQ(messages.boxes[0], "Error: " + c.box);
+            boxes.push_back("Error: " + c.refusal);
+            EXPECT_EQ(messages.boxes, boxes);
         }
         const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
-        EXPECT_EQ(run.status, c.box.empty() ? 0 : 1) << run.output;
-        if (!c.box.empty()) {
-            EXPECT_NE(run.output.find("\nThe run failed: " + c.box + "\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.status, c.refusal.empty() ? 0 : 1) << run.output;
+        if (!c.refusal.empty()) {
+            const std::size_t failed = run.output.find("\nError: " + c.refusal + "\n");
+            EXPECT_NE(failed, std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("Error: ", failed + 1), run.output.find("Error: " + c.refusal, failed + 1))
+                << "one refusal line\n" << run.output;
+            EXPECT_NE(run.output.find("\nThe run failed: " + c.refusal + "\n"), std::string::npos) << run.output;
+            const std::size_t warned = run.output.find("\nWarning: " + spareWarning + "\n");
+            EXPECT_EQ(warned != std::string::npos, c.spare) << run.output;
+            EXPECT_TRUE(warned == std::string::npos || warned < failed) << run.output;
         }
         messages.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();
-        EXPECT_EQ(messages.boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+        boxes.clear();
+        if (c.spare)
+            boxes.push_back(spareWarning);
+        if (!c.refusal.empty())
+            boxes.push_back(c.refusal);
+        EXPECT_EQ(messages.boxes, boxes);
     }
     messages.boxes.clear();
 }

@@ -185,6 +185,16 @@ CircuitRun::Outcome CircuitRun::Run(const std::u16string &inputFile) {
 
     Outcome outcome = Outcome::Solved;
     if (!message.empty()) {
+        // The LED types' warnings lead the refusal's text: said first, as Check says them.
+        const std::u16string prefix = u"Warning: ";
+        std::u16string warnings;
+        while (message.compare(0, prefix.size(), prefix) == 0 && message.find(u'\n') != std::u16string::npos) {
+            const std::size_t end = message.find(u'\n');
+            warnings += (warnings.empty() ? u"" : u"\n") + message.substr(prefix.size(), end - prefix.size());
+            message.erase(0, end + 1);
+        }
+        if (!warnings.empty())
+            libs.dialog.Exclamation(warnings, u"Circuit");
         libs.dialog.Stop(message, u"Circuit");
         outcome = Outcome::Failed;
     } else {

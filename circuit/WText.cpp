@@ -1,12 +1,12 @@
 #include "circuit/WText.h"
 
 #include "circuit/CircuitSectionText.h"
+#include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -20,14 +20,9 @@ std::u16string ToU16(const std::string &text) { return platform::Utf8ToUtf16(tex
 
 std::string ToU8(const std::u16string &text) { return platform::Utf16ToUtf8(text); }
 
-double WTextToDouble(const std::u16string &text) {
-    std::string work;
-    work.reserve(text.size());
-    for (char16_t c : text)
-        work.push_back(c == u',' ? '.' : (c < 128 ? static_cast<char>(c) : '?'));
-    const double value = std::strtod(work.c_str(), nullptr);
-    return std::isfinite(value) ? value : 0.0;
-}
+// The solver library reads the same texts (a source's voltage, a die's current)
+// with this reader: one reading, so the check and the run weigh the same value.
+double WTextToDouble(const std::u16string &text) { return TextToDouble(text); }
 
 bool IsTypedNumber(const std::u16string &text, double &value) {
     std::size_t begin = 0, end = text.size();
@@ -83,72 +78,6 @@ bool IsBlank(const std::u16string &text) {
         if (c != u' ')
             return false;
     return true;
-}
-
-int CutAtFirst(std::u16string &text, char16_t c) {
-    const std::size_t at = text.find(c);
-    if (at == std::u16string::npos)
-        return -1;
-    text.resize(at);
-    return static_cast<int>(at);
-}
-
-int CutAtLast(std::u16string &text, char16_t c) {
-    const std::size_t at = text.rfind(c);
-    if (at == std::u16string::npos)
-        return -1;
-    text.resize(at);
-    return static_cast<int>(at);
-}
-
-int NextParamToken(std::u16string &text, std::u16string &out, char16_t separator) {
-    std::size_t i = text.find(separator);
-    if (i == std::u16string::npos)
-        i = 0;
-    const std::size_t j = text.find(separator, i + 1);
-    if (j == std::u16string::npos) {
-        out.clear();
-        return 0;
-    }
-    out = text.substr(i + 1, j - i - 1);
-    text[i] = u' ';
-    text[j] = u' ';
-    return static_cast<int>(j);
-}
-
-bool ReadTextLine(std::FILE *file, std::u16string &line) {
-    if (!file)
-        return false;
-    std::string bytes;
-    int c = 0;
-    bool any = false;
-    while ((c = std::fgetc(file)) != EOF) {
-        any = true;
-        if (c == '\n')
-            break;
-        bytes.push_back(static_cast<char>(c));
-    }
-    if (!any)
-        return false;
-    if (!bytes.empty() && bytes.back() == '\r')
-        bytes.pop_back();
-    line = ToU16(bytes);
-    return true;
-}
-
-int SeekSection(std::FILE *file, const std::u16string &line) {
-    std::u16string text;
-    while (ReadTextLine(file, text))
-        if (text == line)
-            return 1;
-    return -1;
-}
-
-void ChangeExtension(std::u16string &name, const std::u16string &extension) {
-    CutAtLast(name, u'.');
-    if (extension.empty() || extension[0] != u'.')
-        name += u'.';
-    name += extension;
 }
 
 bool GetParamValue(const std::u16string &text, const std::u16string &key, std::u16string &out) {

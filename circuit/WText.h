@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,7 +8,8 @@
 // Texts are whole (no fixed buffers); nothing here fails loudly: a missing item
 // or number gives false, -1 or 0 as each routine says.
 
-// The number at the start of text (leading blanks skipped, "," read as "."), 0 when none.
+// The number at the start of text (leading blanks skipped, "," read as "."), 0 when
+// none; decimal digits only, as the solver library reads it (no "0x", "inf").
 double WTextToDouble(const std::u16string &text);
 // A number typed into a field: the whole text, blanks around it aside, is one
 // finite real with "," or "." as the decimal point. False for anything else
@@ -20,19 +20,6 @@ bool IsTypedNumber(const std::u16string &text, double &value);
 int WTextToInt(const std::u16string &text);
 // True when every character is a blank (also for the empty text).
 bool IsBlank(const std::u16string &text);
-// Ends text at the first (last) occurrence of c and returns its index; -1 when absent.
-int CutAtFirst(std::u16string &text, char16_t c);
-int CutAtLast(std::u16string &text, char16_t c);
-// The token between the first and the next separator: both separators become blanks
-// and the index of the second is returned; otherwise out is empty and 0 returned.
-int NextParamToken(std::u16string &text, std::u16string &out, char16_t separator);
-// Next line without its line end; false at the end of the file.
-bool ReadTextLine(std::FILE *file, std::u16string &line);
-// Reads lines until one equals line: 1; -1 at the end of the file.
-int SeekSection(std::FILE *file, const std::u16string &line);
-// Replaces the part after the last "." of name by extension (a "." added in front
-// when extension has none).
-void ChangeExtension(std::u16string &name, const std::u16string &extension);
 
 // Items of a parameter text: the first item whose key matches exactly wins; an
 // item without its closing ";" is not found; out is set only when found.
@@ -42,10 +29,6 @@ bool GetParamInt(const std::u16string &text, const std::u16string &key, int &out
 bool GetParamBool(const std::u16string &text, const std::u16string &key, bool &out);
 // Replaces the item of key in place (true) or appends it (false).
 bool SetParamValue(std::u16string &text, const std::u16string &key, const std::u16string &value);
-
-inline double MinReal(double a, double b) { return a < b ? a : b; }
-inline int MinInt(int a, int b) { return a < b ? a : b; }
-inline int MaxInt(int a, int b) { return a > b ? a : b; }
 
 // 6 significant digits for 0.001 < |x| < 10000 and for 0, else 4 in exponent form.
 std::u16string FormatCircuitNumber(double x);
@@ -92,23 +75,3 @@ int GetWord(const std::u16string &text, std::u16string &out, int n, int start);
 // Conversions between the library's UTF-16 texts and UTF-8.
 std::u16string ToU16(const std::string &text);
 std::string ToU8(const std::u16string &text);
-
-// Ids 1, 2, ... with an integer value each.
-class IntList {
-  public:
-    struct Node {
-        int id;
-        int value;
-    };
-    void Append(int value) { nodes.push_back({++count, value}); }
-    void Free() {
-        nodes.clear();
-        count = 0;
-    }
-    int Count() const { return count; }
-    const Node &At(int i) const { return nodes[static_cast<std::size_t>(i - 1)]; }
-
-  private:
-    int count = 0;
-    std::vector<Node> nodes;
-};

@@ -899,13 +899,14 @@ bool Hub::CheckData() {
         Message(Utf8(std::u16string(text, platform::Utf16Length(text))));
         return false;
     }
-    // Only what the drawings use stops the run: the lamp's blocks name their
-    // materials, the dice their LED types.
-    auto materials = Library(Materials).Entry<MtCheckDataFn>("MtCheckData");
-    if (materials && materials(Library(Geometry).Entry<GmIsMaterialUsedFn>("GmIsMaterialUsed")) == 0)
-        return false;
+    // Only what the drawings use stops the run: the dice name their LED types,
+    // the lamp's blocks their materials. In the run's order, so that both say
+    // the same warnings before the same refusal: the dice first.
     auto leds = Library(Led).Entry<LdCheckDataFn>("LdCheckData");
     if (leds && leds(Library(Rotashape).Entry<GmIsMaterialUsedFn>("GmIsMaterialUsed")) == 0)
+        return false;
+    auto materials = Library(Materials).Entry<MtCheckDataFn>("MtCheckData");
+    if (materials && materials(Library(Geometry).Entry<GmIsMaterialUsedFn>("GmIsMaterialUsed")) == 0)
         return false;
     auto phosphors = Library(Glowmix).Entry<LmCheckDataFn>("LmCheckData");
     return !phosphors || phosphors() != 0;

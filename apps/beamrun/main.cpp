@@ -308,7 +308,10 @@ bool RunCircuit(const TSolverEntries &solver, const std::string &hostPath, const
     const std::string error =
         file.Finish(answer ? platform::Utf16ToUtf8(answer) : "Error: no answer from CircuitSolver.");
     if (!error.empty()) {
-        display->Line(error);
+        // The LED types' warnings come on lines of their own before the refusal.
+        std::istringstream lines(error);
+        for (std::string line; std::getline(lines, line);)
+            display->Line(line);
         return false;
     }
     display->Line("Driving Circuit Completed.");

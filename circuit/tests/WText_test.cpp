@@ -60,33 +60,12 @@ TEST(WText, ParameterItems) {
     EXPECT_EQ(text, u"c=0;phi=90;r=2;abs=N;");
 }
 
-TEST(WText, TokensCutsWordsAndExtensions) {
-    std::u16string text = u";A;B;", out;
-    EXPECT_EQ(NextParamToken(text, out, u';'), 2);
-    EXPECT_EQ(out, u"A");
-    EXPECT_EQ(text, u" A B;");
-    std::u16string none = u"A";
-    EXPECT_EQ(NextParamToken(none, out, u';'), 0);
-    EXPECT_TRUE(out.empty());
-
+TEST(WText, WordsAndBlanks) {
     std::u16string word;
     EXPECT_EQ(GetWord(u"  a\tb c", word, 2, 0), 5);
     EXPECT_EQ(word, u"b");
     EXPECT_EQ(GetWord(u"a", word, 2, 0), 0);
     EXPECT_TRUE(word.empty());
-
-    std::u16string cut = u"a|b|c";
-    EXPECT_EQ(CutAtLast(cut, u'|'), 3);
-    EXPECT_EQ(CutAtFirst(cut, u'|'), 1);
-    EXPECT_EQ(cut, u"a");
-    EXPECT_EQ(CutAtFirst(cut, u'|'), -1);
-
-    std::u16string name = u"host.exe";
-    ChangeExtension(name, u".ini");
-    EXPECT_EQ(name, u"host.ini");
-    name = u"dice";
-    ChangeExtension(name, u"in");
-    EXPECT_EQ(name, u"dice.in");
     EXPECT_TRUE(IsBlank(u""));
     EXPECT_TRUE(IsBlank(u"  "));
     EXPECT_FALSE(IsBlank(u" a"));
@@ -101,16 +80,4 @@ TEST(WText, CompactNumberFormat) {
                           {0.0005, u"5.000e-4"}, {10000, u"1.000e+4"}, {-123456, u"-1.235e+5"}};
     for (const Case &c : cases)
         EXPECT_EQ(FormatCircuitNumber(c.x), c.text) << c.x;
-}
-
-TEST(WText, IntListCountsIdsFromOne) {
-    IntList list;
-    list.Append(5);
-    list.Append(7);
-    EXPECT_EQ(list.Count(), 2);
-    EXPECT_EQ(list.At(2).id, 2);
-    EXPECT_EQ(list.At(2).value, 7);
-    list.Free();
-    list.Append(1);
-    EXPECT_EQ(list.At(1).id, 1);
 }

@@ -342,22 +342,24 @@ LUCIDRA_EXPORT std::int32_t LdCheckData(std::int32_t (*isUsed)(const char16_t *n
         if (m.page)
             m.page->StorePending();
         BindUserFunctions();
+        // The weighing rebuilds each type's spectrum and curve at its own point.
         m.spectra.clear();
+        m.curves.clear();
         // As the run: a type no die uses is left out, its fault said and passed.
+        std::vector<TLed *> types;
+        for (int i = 0; i < m.set.Count(); ++i)
+            types.push_back(&m.set.Type(i));
+        const LedTypeFaults faults = FindLedTypeFaults(
+            types, [&](int i) { return !isUsed || isUsed(m.set.Type(i).name.c_str()) != 0; });
         std::u16string warnings;
-        for (int i = 0; i < m.set.Count(); ++i) {
-            TLed &type = m.set.Type(i);
-            const std::u16string fault = type.OwnPointFault();
-            if (fault.empty())
-                continue;
-            if (!isUsed || isUsed(type.name.c_str())) {
-                ShowStop(type.Named(fault));
-                return 0;
-            }
-            warnings += (warnings.empty() ? u"" : u"\n") + UnusedLedTypeWarning(type.Named(fault));
-        }
+        for (const std::u16string &warning : faults.warnings)
+            warnings += (warnings.empty() ? u"" : u"\n") + warning;
         if (!warnings.empty())
             m.host.Warn(warnings, u"LED Characteristics");
+        if (!faults.refusal.empty()) {
+            ShowStop(faults.refusal);
+            return 0;
+        }
         return 1;
     } catch (...) {
         return 0;

@@ -180,15 +180,15 @@ LUCIDRA_EXPORT std::int32_t MtCheckData(std::int32_t (*isUsed)(const char16_t *n
         const MaterialFunctionFaults faults = FindMaterialFunctionFaults(lines, [&](int n) {
             return !isUsed || isUsed(TrimmedText(m.set.Name(n - 1)).c_str()) != 0;
         });
-        if (!faults.refusal.empty()) {
-            ShowStop(faults.refusal);
-            return 0;
-        }
         std::u16string warnings;
         for (const std::u16string &warning : faults.warnings)
             warnings += (warnings.empty() ? u"" : u"\n") + warning;
         if (!warnings.empty())
             m.host.Warn(warnings, u"Materials");
+        if (!faults.refusal.empty()) {
+            ShowStop(faults.refusal);
+            return 0;
+        }
         return 1;
     } catch (...) {
         return 0;

@@ -729,6 +729,8 @@ bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
     // the figures, as the lamp runs say it.
     if (const std::u16string warning = NoSupplyWarning(circuit, true); !warning.empty())
         line(warning);
+    for (const std::u16string &warning : reportWarnings)
+        line(u"Warning: " + warning);
     if (fullPower > 1e-16) {
         line(u" ");
         line(FormatPattern(u"Eficiency: %ls %%", {FormatCompactText(100 * lightPower / fullPower, 4)}));

@@ -98,6 +98,9 @@ class TCircuitRun {
     double nodeChange = 1;
     // The reason the last run failed, when it gave one.
     std::u16string error;
+    // Said beside the report's figures after "Warning: " (set by the caller
+    // for one run: the circuit run alone has no message channel).
+    std::vector<std::u16string> reportWarnings;
     int newtonSteps = 0;
     int fewestNewtonSteps = 0;
     int mostNewtonSteps = 0;

@@ -300,11 +300,9 @@ std::u16string TGrid::CheckMaterials() const {
         lines.push_back(materials.Line(m - 1));
     const MaterialFunctionFaults faults =
         FindMaterialFunctionFaults(lines, [&held](int m) { return held[static_cast<std::size_t>(m)]; });
-    if (!faults.refusal.empty())
-        return faults.refusal;
     for (const std::u16string &warning : faults.warnings)
         SendMessageText(u"Warning: " + warning);
-    return u"";
+    return faults.refusal;
 }
 
 void TGrid::ClearOutputMarks() {

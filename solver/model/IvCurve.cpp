@@ -248,23 +248,24 @@ bool Ttivc::IsMonotonic() {
     return true;
 }
 
-bool Ttivc::Validate(const std::u16string &diodeName) {
-    if (!IsMonotonic()) {
-        SolverReportTexts(diodeName.c_str(), "ER", u"#IV0304", FormatCompactText(T, 4).c_str());
-        return false;
-    }
+std::u16string Ttivc::Fault(const std::u16string &diodeName) {
+    if (!IsMonotonic())
+        return SolverErrorText(u"#IV0304", diodeName, FormatCompactText(T, 4));
     for (int k = 0; k < n; ++k) {
         // Written so that a NaN fails as well.
-        if (!(WPE[Ix(k)] >= -1e-16 && WPE[Ix(k)] <= 1)) {
-            SolverReportTexts(diodeName.c_str(), "ER", u"#IV0306", FormatCompactText(WPE[Ix(k)], 4).c_str());
-            return false;
-        }
-        if (!(P[Ix(k)] >= -1e-16)) {
-            SolverReportTexts(diodeName.c_str(), "ER", u"#IV0307", FormatCompactText(P[Ix(k)], 4).c_str());
-            return false;
-        }
+        if (!(WPE[Ix(k)] >= -1e-16 && WPE[Ix(k)] <= 1))
+            return SolverErrorText(u"#IV0306", diodeName, FormatCompactText(WPE[Ix(k)], 4));
+        if (!(P[Ix(k)] >= -1e-16))
+            return SolverErrorText(u"#IV0307", diodeName, FormatCompactText(P[Ix(k)], 4));
     }
-    return true;
+    return u"";
+}
+
+bool Ttivc::Validate(const std::u16string &diodeName) {
+    const std::u16string fault = Fault(diodeName);
+    if (!fault.empty())
+        SolverReport("ER", fault.c_str());
+    return fault.empty();
 }
 
 bool Ttivc::ParseLines(const Wstrings &lines) {

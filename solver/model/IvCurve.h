@@ -50,8 +50,10 @@ class Ttivc {
     void EnsureZeroPoint();
     // After EnsureZeroPoint: current and voltage increase strictly.
     bool IsMonotonic();
-    // IsMonotonic and every efficiency in [0, 1] and power not negative; the
-    // first failure is reported ("#IV0304", "#IV0306", "#IV0307").
+    // IsMonotonic and every efficiency in [0, 1] and power not negative: ""
+    // or the first failure's line ("#IV0304", "#IV0306", "#IV0307"), unsaid.
+    std::u16string Fault(const std::u16string &diodeName);
+    // Fault, reported as an error; true when there is none.
     bool Validate(const std::u16string &diodeName);
 
     // The points of one curve of the old form from its collected lines (voltage,

@@ -7,6 +7,7 @@
 #include "solver/model/LedModel.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/TableOps.h"
+#include "solver/model/UserFunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -342,11 +343,35 @@ std::u16string TLed::OwnPointFault() {
         current = 0;
     evaluationT = t;
     evaluationI = current;
-    const std::u16string fault = BuildSpectrum();
-    return fault.empty() ? BuildRadiationPattern() : fault;
+    std::u16string fault = BuildSpectrum();
+    if (fault.empty())
+        fault = BuildRadiationPattern();
+    if (!fault.empty())
+        return Named(fault);
+    if (!BuildIvCurve(t))
+        return Named(error);
+    // The run's own check of a die's curve, which names the type itself.
+    Ttivc curve;
+    curve.CopyFrom(iv.current);
+    curve.T = t;
+    return curve.Fault(name);
 }
 
 std::u16string TLed::Named(const std::u16string &refusal) const { return u"LED " + name + u": " + refusal; }
+
+LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::function<bool(int)> &used) {
+    LedTypeFaults faults;
+    for (int i = 0; i < static_cast<int>(types.size()); ++i) {
+        const std::u16string fault = types[static_cast<std::size_t>(i)]->OwnPointFault();
+        if (fault.empty())
+            continue;
+        if (!used(i))
+            faults.warnings.push_back(UnusedLedTypeWarning(fault));
+        else if (faults.refusal.empty())
+            faults.refusal = fault;
+    }
+    return faults;
+}
 
 void TLed::ReportBuildError() const {
     if (const std::u16string cause = BuildErrorCause(); !cause.empty())

@@ -5,6 +5,7 @@
 #include "solver/model/IvCurve.h"
 #include "solver/model/RayFile.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,9 +56,10 @@ class TLed {
     std::u16string BuildErrorCause() const;
     // Posts that cause as an error line, when there is one, after the type's name.
     void ReportBuildError() const;
-    // Builds the spectrum and the radiation pattern at the type's own "Temp"
-    // and "Curr" (300 K, 0 mA where they are missing): "" when both build, else
-    // the builder's refusal.
+    // Builds the spectrum, the radiation pattern and the I-V curve at the
+    // type's own "Temp" and "Curr" (300 K, 0 mA where they are missing), the
+    // curve checked as a die's: "" when all hold, else the refusal as the run
+    // says it ("LED <name>: ..." or the curve check's line, which names it).
     std::u16string OwnPointFault();
     // A builder's refusal as the run and the project's check say it: "LED <name>: ...".
     std::u16string Named(const std::u16string &refusal) const;
@@ -82,6 +84,16 @@ class TLed {
   private:
     std::u16string Fail(const std::u16string &text);
 };
+
+// The faults of LED types as the run and the project's check both take them,
+// each type built at its own point (OwnPointFault): the first fault of a type
+// used(i) (i from 0) says a die holds is the refusal; every fault of a type no
+// die holds is a warning, in the types' order. Callers say the warnings first.
+struct LedTypeFaults {
+    std::u16string refusal;
+    std::vector<std::u16string> warnings;
+};
+LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::function<bool(int)> &used);
 
 // The LED types of the project, in file order.
 class TLedList {

@@ -304,6 +304,13 @@ std::u16string FormatSolverLine(const TLogMaster &catalog, int type, const std::
     return line;
 }
 
+std::u16string SolverErrorText(const char16_t *code, const std::u16string &arg1, const std::u16string &arg2) {
+    std::u16string line;
+    WithMessageLock([&](SolverMessageCallback) { line = FormatSolverLine(ModuleLog(), LogTypeError, code, true, arg1, arg2); });
+    const std::u16string prefix = u"Error: ";
+    return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
+}
+
 void SolverReport(const char *kind, const char16_t *text) {
     Report(TypeOfKind(kind), text, u"", u"", false);
 }

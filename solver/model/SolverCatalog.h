@@ -24,6 +24,9 @@ std::u16string FormatSolverLine(const TLogMaster &catalog, int type, const std::
                                 bool withArguments, const std::u16string &arg1,
                                 const std::u16string &arg2);
 
+// The error line of a code with its argument texts, without "Error: ", for a
+// caller that says it in its own way; nothing is reported.
+std::u16string SolverErrorText(const char16_t *code, const std::u16string &arg1, const std::u16string &arg2);
 // Reports a code or text without arguments.
 void SolverReport(const char *kind, const char16_t *text);
 // Reports with two argument texts.

@@ -21,7 +21,8 @@ std::u16string UnusedLedTypeWarning(const std::u16string &refusal);
 
 // The user function faults of a list of material lines as the run takes them:
 // the first of a material used(n) (n from 1) says a block holds is the
-// refusal; each of a material no block holds is a warning.
+// refusal; each of a material no block holds is a warning. Callers say the
+// warnings first.
 struct MaterialFunctionFaults {
     std::u16string refusal;
     std::vector<std::u16string> warnings;

@@ -550,6 +550,8 @@ std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std:
     std::u16string error = LoadLibraries(hostPath);
     if (error.empty())
         error = ReadProjectSections(file, false);
+    if (error.empty())
+        error = CircuitLedTypeRefusal();
     // A circuit whose every source is at 0 V or has a free end is refused
     // before its elements' check, as the drive refuses it: it would run to a
     // success of no power.
@@ -559,11 +561,38 @@ std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std:
         error = BuildCircuitDiodes(circuit, false, leds, temperatureK);
     if (error.empty())
         error = CheckCircuit(circuit);
-    if (!error.empty())
-        return error;
-    if (!circuitRun.Run(TCircuitRun::Fresh, false, progress, &file, fullTimeS, timeStepS))
+    if (!error.empty()) {
+        // The LED types' warnings are said before the refusal, as the lamp's run says them.
+        std::u16string said;
+        for (const std::u16string &warning : circuitRun.reportWarnings)
+            said += u"Warning: " + warning + u"\n";
+        circuitRun.reportWarnings.clear();
+        return said + error;
+    }
+    const bool ran = circuitRun.Run(TCircuitRun::Fresh, false, progress, &file, fullTimeS, timeStepS);
+    circuitRun.reportWarnings.clear();
+    if (!ran)
         return circuitRun.error.empty() ? u"Error: Circuit solver has been crashed." : circuitRun.error;
     return u"";
+}
+
+std::u16string TSolver::CircuitLedTypeRefusal() {
+    // The LED types weighed as the lamp's run and the project's check weigh
+    // them: a fault of a type a diode of the circuit names refuses the run, one
+    // of a type none names is said and left out; else the run would end with no
+    // spectrum and no word.
+    std::vector<TLed *> types;
+    for (int i = 0; i < leds.Count(); ++i)
+        types.push_back(&leds.Item(i));
+    std::vector<bool> used(types.size(), false);
+    for (int e = 1; e <= circuit.NElements(); ++e) {
+        const TCircuitElement &element = circuit.Element(e);
+        if (const int i = element.type == ElementDiodeChain ? leds.IndexOf(element.value) : -1; i >= 0)
+            used[Ix(i)] = true;
+    }
+    const LedTypeFaults faults = FindLedTypeFaults(types, [&used](int i) { return used[Ix(i)]; });
+    circuitRun.reportWarnings = faults.warnings;
+    return faults.refusal.empty() ? u"" : u"Error: " + faults.refusal;
 }
 
 std::u16string TSolver::CircuitDriveRefusal(const std::u16string &hostPath, const std::u16string &file,

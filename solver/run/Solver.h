@@ -103,6 +103,7 @@ class TSolver {
     bool RayTracing();
     bool HeatSolver(int mode);
     double GetLedTemperature(int die) const;
+    // "" or the refusal, the LED types' warnings ("Warning: ..." lines) before it.
     std::u16string CircuitSolver(const std::u16string &hostPath, const std::u16string &file,
                                  CircuitProgressProc progress, double temperatureK, double fullTimeS,
                                  double timeStepS);
@@ -189,6 +190,10 @@ class TSolver {
     // The dice the driving circuit leaves dark after its last run, with why;
     // none without the circuit.
     std::vector<TDarkDie> DarkDice() const;
+    // "" or the circuit run's refusal of its LED types (FindLedTypeFaults, a
+    // type used when a diode of the circuit names it); the warnings go to the
+    // run's report.
+    std::u16string CircuitLedTypeRefusal();
     // The editor's check of the driving circuit: the circuit file (functions,
     // LED types, circuit and LED linking) read and solved once over its period
     // at temperatureK, as a run's first solve; "" when light reaches a die or

@@ -677,11 +677,16 @@ std::u16string TSolver::CheckHeterostructures() {
         die.centreX = (block.xMin + block.xMax) / 2;
         die.centreY = (block.yMin + block.yMax) / 2;
     }
-    // A type no die uses is left out; a fault of it is said, as Check says it.
+    // A type no die uses is left out, a fault of it said; as Check says them.
+    std::vector<TLed *> ledTypes;
     for (int i = 0; i < leds.Count(); ++i)
-        if (std::find(ledType.begin(), ledType.end(), i) == ledType.end())
-            if (const std::u16string fault = leds.Item(i).OwnPointFault(); !fault.empty())
-                SendMessageText(u"Warning: " + UnusedLedTypeWarning(leds.Item(i).Named(fault)));
+        ledTypes.push_back(&leds.Item(i));
+    const LedTypeFaults faults = FindLedTypeFaults(
+        ledTypes, [&ledType](int i) { return std::find(ledType.begin(), ledType.end(), i) != ledType.end(); });
+    for (const std::u16string &warning : faults.warnings)
+        SendMessageText(u"Warning: " + warning);
+    if (!faults.refusal.empty())
+        return u"Error: " + faults.refusal;
 
     if (!circuitMode) {
         peakCurrent = 0;

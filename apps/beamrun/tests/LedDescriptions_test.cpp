@@ -246,8 +246,9 @@ TEST_F(LedDescriptions, ARayFileStraightUpRunsAsThePatternAlongTheAxis) {
 }
 
 // A description the run cannot use ends it before the rays, and the output
-// says why in the words of the LED type's builder, then what could not be
-// built; no results are written.
+// says why in the words of the LED type's builder (a spectrum, pattern or I-V
+// at the type's own point as Check says it) on one line, else then what could
+// not be built; no results are written.
 TEST_F(LedDescriptions, ADescriptionTheRunCannotUseIsRefusedWithItsCause) {
     const std::string rays = File("small.ray");
     WriteRayFile(rays, 500, 500, 400, 400);
@@ -264,23 +265,19 @@ TEST_F(LedDescriptions, ADescriptionTheRunCannotUseIsRefusedWithItsCause) {
         {"peak wavelength beyond its range",
          "PtDesc=0;SpDesc=0;IvDesc=2;WlMax=1001;Delta1=12;Delta2=10;Gamma=1;GFunct=0.7;",
          {},
-         {"Error: LED RoyalBlue: Invalid parameter WlMax.", "Error: Failed to create spectrum for LED RoyalBlue (ID=1)."}},
+         {"Error: LED RoyalBlue: Invalid parameter WlMax."}},
         {"spectrum function that does not exist",
          "PtDesc=0;SpDesc=1;SFunct=#Nope;IvDesc=2;GFunct=0.7;",
          {},
-         {"Error: LED RoyalBlue: Function with name #Nope not found.", "Error: Failed to create spectrum for LED RoyalBlue (ID=1)."}},
+         {"Error: LED RoyalBlue: Function with name #Nope not found."}},
         {"characteristic without its voltage function",
          "PtDesc=0;" + spectrum + "IvDesc=1;LPFunc=#Light;GFunct=0.7;",
          {{7, "Light=0.33*I+0*T"}},
-         {"Error: LED RoyalBlue: Function of iv-characteristic not found.",
-          "Error: Failed to create iv-characteristic. Section %LED: the LED type \"RoyalBlue\" of die \"Die 1\" "
-          "(block ID=1) gives no I-V curve. Give the type its I-V data on the LED page."}},
+         {"Error: LED RoyalBlue: Function of iv-characteristic not found."}},
         {"physical model without its keys",
          "PtDesc=0;" + spectrum + "IvDesc=0;Thick=0,003;GFunct=0.7;",
          {},
-         {"Error: LED RoyalBlue: Parameter Area not found.",
-          "Error: Failed to create iv-characteristic. Section %LED: the LED type \"RoyalBlue\" of die \"Die 1\" "
-          "(block ID=1) gives no I-V curve. Give the type its I-V data on the LED page."}},
+         {"Error: LED RoyalBlue: Parameter Area not found."}},
         {"pattern function that does not exist",
          "PtDesc=3;PFunct=#Nowhere;" + spectrum + "IvDesc=2;GFunct=0.7;",
          {},
@@ -308,15 +305,15 @@ TEST_F(LedDescriptions, ADescriptionTheRunCannotUseIsRefusedWithItsCause) {
             at = run.output.find("\n" + line + "\n", at);
             ASSERT_NE(at, std::string::npos) << line << "\n" << run.output;
         }
+        EXPECT_EQ(run.output.find("\nError: ", at + 1), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Starting Ray Tracing."), std::string::npos) << run.output;
         EXPECT_FALSE(std::filesystem::exists(File("lamp_rtr.cgs")));
     }
-    // The driving circuit's run alone says it on its one line.
+    // The driving circuit's run alone says it in the same words.
     const beamrun_testing::Run circuit =
         RunWith("PtDesc=0;" + spectrum + "IvDesc=1;LPFunc=#Light;GFunct=0.7;", {{7, "Light=0.33*I+0*T"}}, "--circuit");
     EXPECT_NE(circuit.status, 0) << circuit.output;
-    EXPECT_NE(circuit.output.find("\nError: Failed to create iv chracteristic for temperature T=300 LED RoyalBlue. "
-                                  "Function of iv-characteristic not found.\n"),
+    EXPECT_NE(circuit.output.find("\nError: LED RoyalBlue: Function of iv-characteristic not found.\n"),
               std::string::npos)
         << circuit.output;
     EXPECT_FALSE(std::filesystem::exists(File("lamp_circuit.txt")));

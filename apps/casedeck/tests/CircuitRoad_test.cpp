@@ -1058,3 +1058,216 @@ TEST_F(CircuitTabs, ElementDialogAndColoursDoWhatTheyName) {
     colours(before == QColor(0xC0, 0xC0, 0xC0) ? "Silver" : "Gray", "BitBtn1");
     EXPECT_EQ(background(), before);
 }
+
+// A source's voltage written by hand into the file is read by Check as the run
+// reads it: one number, so both pass or both refuse in one wording. A comma is
+// a decimal point; what is no decimal number ("0x10") reads as its leading
+// digits in both.
+TEST_F(CircuitTabs, ASourceVoltageWrittenByHandIsReadByCheckAsTheRunReadsIt) {
+    const std::string shipped = ReadFile(project);
+    const std::string supply = "1 1 2  6 1 1 0 1 c=\nA=5 W=50 F= R=2\n";
+    ASSERT_NE(shipped.find(supply), std::string::npos);
+    const std::string zero = "The voltage source of the driving circuit (ID=1) is at 0 V: no current reaches the LED "
+                             "dice, so the lamp gives no light and no heat and there is nothing to run. Give the "
+                             "source a voltage (A) on the Circuit page.";
+    // A die linked to an element the circuit lacks: the links are weighed first.
+    const std::string link = "ID=1;Led=RoyalBlue;Name=Die 1;N=3;C=0;|";
+    ASSERT_NE(shipped.find(link), std::string::npos);
+    const std::string unlinked = "Invalid LED in \"Circuit\" for block ID=1. Section %LedLinking, line " +
+                                 std::to_string(platform::LineNumberAt(shipped, shipped.find(link))) +
+                                 ": the die is linked to element 7, which the circuit does not hold. Link the die "
+                                 "to an LED on the Circuit page.";
+    const struct {
+        const char *voltage;
+        bool unlinked;
+        std::string refusal;  // "" when both pass
+    } cases[] = {{"5,5", false, ""},     {" 4.5e0", false, ""},   {"0,0", false, zero},
+                 {"0x10", false, zero},  {"0x10", true, unlinked}, {"-0", true, unlinked}};
+    const std::string file = folder.File("driven.kvr");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.voltage) + (c.unlinked ? ", the die unlinked" : ""));
+        std::string text = shipped;
+        text.replace(text.find(supply), supply.size(),
+                     "1 1 2  6 1 1 0 1 c=\nA=" + std::string(c.voltage) + " W=50 F= R=2\n");
+        text.replace(text.find("CurrentSettings=0;"), 18, "CurrentSettings=1;");
+        if (c.unlinked)
+            text.replace(text.find(link), link.size(), "ID=1;Led=RoyalBlue;Name=Die 1;N=7;C=0;|");
+        WriteFile(file, text);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        const std::string status = window.statusBar()->currentMessage().toStdString();
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--threads=1", file});
+        if (c.refusal.empty()) {
+            EXPECT_EQ(status, "The project passed the check.");
+            EXPECT_EQ(run.status, 0) << run.output;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::size_t error = run.output.find("\nError: ");
+        ASSERT_NE(error, std::string::npos) << run.output;
+        const std::string said = run.output.substr(error + 8, run.output.find('\n', error + 1) - error - 8);
+        EXPECT_EQ(said, c.refusal);
+        EXPECT_EQ(status, said);
+    }
+    messages.boxes.clear();
+}
+
+// The Current page's fields reached by their names: each shows its caption left
+// of it, 10 pixels off and centred on it; a value typed with a decimal comma is
+// the number it reads as (the preview draws it as with a point), saved as typed,
+// and the run takes it.
+TEST_F(CircuitTabs, TheCurrentPagesNamedFieldsShowTheirCaptionsAndTakeADecimalComma) {
+    ASSERT_TRUE(Find<QWidget>(page, "TabSheet2")->isVisible());
+    QTest::mouseClick(Find<QRadioButton>(Find<QWidget>(page, "RadioGroup1"), "Item2"), Qt::LeftButton, {},
+                      QPoint(8, 8));
+    EXPECT_EQ(Find<QGroupBox>(page, "RadioGroup1")->title(), "Time Dependence");
+    EXPECT_EQ(Find<QCheckBox>(page, "CheckBox5")->text(), "Rectifier");
+    const struct {
+        const char *edit, *label, *caption;
+    } fields[] = {{"Edit1", "Label3", "Steady Component, mA"},
+                  {"Edit2", "Label7", "Amplitude, mA"},
+                  {"Edit3", "Label8", "Frequency, Hz"},
+                  {"Edit7", "Label9", "Phase, degree"},
+                  {"Edit8", "Label10", "Duty Cycle, %"}};
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.edit);
+        auto *edit = Find<QLineEdit>(page, f.edit);
+        auto *label = Find<QLabel>(page, f.label);
+        ASSERT_TRUE(edit->isVisible());
+        ASSERT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(), f.caption);
+        ASSERT_EQ(label->parentWidget(), edit->parentWidget());
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << "not clipped";
+        EXPECT_EQ(label->geometry().right() + 1, edit->x() - 10);
+        EXPECT_LE(std::abs(label->geometry().center().y() - edit->geometry().center().y()), 1);
+    }
+
+    // An AC wave of 37.5 Hz over 80 ms, typed with a point and then with a comma.
+    QTest::mouseClick(Find<QRadioButton>(Find<QWidget>(page, "RadioGroup1"), "Item1"), Qt::LeftButton, {},
+                      QPoint(8, 8));
+    const auto type = [&](const char *edit, const char *text) {
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QLineEdit>(page, edit)));
+        TypeInto(page, edit, text);
+        KeyToFocus(Qt::Key_Return);
+    };
+    ASSERT_NO_FATAL_FAILURE(type("Edit2", "100"));
+    ASSERT_NO_FATAL_FAILURE(type("Edit9", "80"));
+    auto *chart = Find<QCustomPlot>(page, "ChartCurrent");
+    QCPGraph *current = chart->graph(chart->graphCount() - 1);
+    const auto drawn = [&](const char *frequency) {
+        type("Edit3", frequency);
+        ClickButton(page, "BitBtnChart");
+        std::vector<std::pair<double, double>> points;
+        for (auto it = current->data()->constBegin(); it != current->data()->constEnd(); ++it)
+            points.emplace_back(it->key, it->value);
+        return points;
+    };
+    const auto withPoint = drawn("37.5");
+    const auto withComma = drawn("37,5");
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+    ASSERT_GT(withPoint.size(), 20u);
+    EXPECT_EQ(withComma, withPoint);
+    // The die takes the forward half-waves: one hump of current per period.
+    int humps = 0;
+    for (std::size_t i = 0; i < withComma.size(); ++i)
+        humps += withComma[i].second > 1e-9 && (i == 0 || withComma[i - 1].second <= 1e-9) ? 1 : 0;
+    EXPECT_EQ(humps, 3) << "three periods of 37.5 Hz in 80 ms";
+
+    ASSERT_TRUE(window.SaveProject());
+    const std::string saved = ReadFile(project);
+    const std::string linking = saved.substr(saved.find("%LedLinking"));
+    EXPECT_NE(linking.find("|c=0;a=100;w=37,5;"), std::string::npos) << linking;
+    const beamrun_testing::Run run =
+        beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--threads=1", project});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+}
+
+// The Circuit page's run hands the solver the project's user functions and LED
+// types with the circuit: an LED type whose peak wavelength is a user function
+// runs, and one the run cannot use is refused in the words Check and the lamp's
+// run give, by the page's run and by beamrun's circuit run alike, after the
+// warning of a broken type no diode names (the run once ended with no spectrum
+// and no word, or dropped that warning).
+TEST_F(CircuitTabs, TheRunTakesTheProjectsFunctionsAndLedTypes) {
+    std::string text = ReadFile(project);
+    const std::string empty = "Text=7;Spectrum\r\nVariables=wl;T;I;\r\nFunctions=0;\r\n";
+    ASSERT_NE(text.find(empty), std::string::npos);
+    text.replace(text.find(empty), empty.size(),
+                 "Text=7;Spectrum\r\nVariables=wl;T;I;\r\nFunctions=1;\r\n#FUNCTION\r\nName=W\r\nBody=450+0*T\r\n#END\r\n");
+    // A second LED type no diode names, its peak wavelength a function the list lacks.
+    const std::string list = "%LED\nVersion=3;\nN=1;\n";
+    const std::size_t types = text.find(list);
+    ASSERT_NE(types, std::string::npos);
+    const std::size_t from = text.find("Name=RoyalBlue;", types), to = text.find("%END", types);
+    std::string spare = text.substr(from, to - from);
+    spare.replace(0, 15, "Name=Spare;");
+    spare.replace(spare.find("WlMax=450;"), 10, "WlMax=#Gone;");
+    std::string withSpare = text;
+    withSpare.insert(to, spare);
+    withSpare.replace(types, list.size(), "%LED\nVersion=3;\nN=2;\n");
+    const std::string spareWarning =
+        "LED Spare: Function with name #Gone not found. No die uses the LED type: the run leaves it out.";
+    const struct {
+        const char *stored, *edited;
+        bool spare;
+        std::string refusal;
+    } cases[] = {
+        {"WlMax=450;", "WlMax=#W;", false, ""},
+        {"WlMax=450;", "WlMax=#Nowhere;", false, "LED RoyalBlue: Function with name #Nowhere not found."},
+        {"WlMax=450;", "WlMax=#Nowhere;", true, "LED RoyalBlue: Function with name #Nowhere not found."},
+        {"IvDesc=2;", "IvDesc=9;", true, "LED RoyalBlue: Invalid type of characteristic description."},
+        {"2.95 200 206.5 0.35", "2.95 20 206.5 0.35", true,
+         "Diod 'RoyalBlue' iv-characteristic is not monotonic for T=300."},
+    };
+    const std::string file = folder.File("functions.kvr");
+    // Choosing the circuit's mode is an edit: the next open drops it.
+    dialogs.answer = MrNo;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.edited) + (c.spare ? " with the spare" : ""));
+        std::string edited = c.spare ? withSpare : text;
+        const std::size_t at = edited.find(c.stored, types);
+        ASSERT_NE(at, std::string::npos);
+        edited.replace(at, std::string(c.stored).size(), c.edited);
+        WriteFile(file, edited);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        page = ShowPage(window, 9, "TFormTest");
+        ASSERT_NE(page, nullptr);
+        QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+        messages.boxes.clear();
+        WhenModal([](QWidget *dialog) { ClickButton(dialog, "BitBtn3"); });
+        ClickButton(page, "BitBtn10");
+        std::vector<std::string> boxes;
+        if (c.spare)
+            boxes.push_back(spareWarning);
+        if (c.refusal.empty()) {
+            ASSERT_EQ(messages.boxes.size(), 1u);
+            EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
+        } else {
+            boxes.push_back("Error: " + c.refusal);
+            EXPECT_EQ(messages.boxes, boxes);
+        }
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
+        EXPECT_EQ(run.status, c.refusal.empty() ? 0 : 1) << run.output;
+        if (!c.refusal.empty()) {
+            const std::size_t failed = run.output.find("\nError: " + c.refusal + "\n");
+            EXPECT_NE(failed, std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("Error: ", failed + 1), run.output.find("Error: " + c.refusal, failed + 1))
+                << "one refusal line\n" << run.output;
+            EXPECT_NE(run.output.find("\nThe run failed: " + c.refusal + "\n"), std::string::npos) << run.output;
+            const std::size_t warned = run.output.find("\nWarning: " + spareWarning + "\n");
+            EXPECT_EQ(warned != std::string::npos, c.spare) << run.output;
+            EXPECT_TRUE(warned == std::string::npos || warned < failed) << run.output;
+        }
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        boxes.clear();
+        if (c.spare)
+            boxes.push_back(spareWarning);
+        if (!c.refusal.empty())
+            boxes.push_back(c.refusal);
+        EXPECT_EQ(messages.boxes, boxes);
+    }
+    messages.boxes.clear();
+}

@@ -27,6 +27,13 @@ constexpr int PhosphorPageType = 7;
 // The example's garnet (radii about 5 µm) fills the whole volume at about 1.68e9 particles per cm³.
 const std::string Refusal = "Phosphor Garnet: Invalid volume fraction.";
 
+std::size_t Count(const std::string &text, const std::string &part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
 class VolumeFraction : public ExampleCasedeck {
   protected:
     void SetUp() override {
@@ -466,11 +473,13 @@ TEST_F(VolumeFraction, AMaterialsOrAnLedsFunctionIsTakenByCheckAsTheRunTakesIt) 
 
 // A material no block holds and an LED type no die holds are left out of the
 // run: a broken function in one is a warning, in one wording, for Check and for
-// beamrun, and stops neither; beside a fault of a used one, only that one refuses.
+// beamrun, and stops neither; beside a fault of a used one, that one refuses and
+// the spares' warnings are still said, by both, in the same order, wherever the
+// spare stands in its list.
 TEST_F(VolumeFraction, AFaultOfAMaterialOrAnLedTypeNoneUsesIsAWarning) {
     const std::string shipped = ReadFile(project);
     // The project with a spare material and a spare LED type, each with its value edited.
-    const auto withSpares = [&shipped](const std::string &material, const std::string &led) {
+    const auto withSpares = [&shipped](const std::string &material, const std::string &led, bool ledSpareFirst) {
         std::string text = shipped;
         const std::size_t list = text.find("%Materials\n1 3\n");
         EXPECT_NE(list, std::string::npos);
@@ -486,7 +495,7 @@ TEST_F(VolumeFraction, AFaultOfAMaterialOrAnLedTypeNoneUsesIsAWarning) {
         std::string spare = text.substr(from, to - from);
         spare.replace(0, 15, "Name=Spare;");
         spare.replace(spare.find("WlMax=450;"), 10, "WlMax=" + led + ";");
-        text.insert(to, spare);
+        text.insert(ledSpareFirst ? from : to, spare);
         return text;
     };
     const std::string silicone = "Material Silicone: Function with name #Nowhere not found.";
@@ -499,24 +508,36 @@ TEST_F(VolumeFraction, AFaultOfAMaterialOrAnLedTypeNoneUsesIsAWarning) {
         const char *name;
         const char *stored, *edited;
         std::string material, led;
+        bool ledSpareFirst;
         std::vector<std::string> warnings;
         std::string refusal;
     } cases[] = {
-        {"sound spares", "", "", "1.5", "460", {}, ""},
-        {"spare material", "", "", "#Gone", "460", {spareMaterial}, ""},
-        {"spare LED type", "", "", "1.5", "#Gone", {spareLed}, ""},
-        {"both spares", "", "", "#Gone", "#Gone", {spareMaterial, spareLed}, ""},
-        {"a used material too", "RERFINDEX=1.41;", "RERFINDEX=#Nowhere;", "#Gone", "#Gone", {}, silicone},
-        {"a used LED type too", "WlMax=450;", "WlMax=#Nowhere;", "#Gone", "#Gone", {spareMaterial}, royalBlue},
+        {"sound spares", "", "", "1.5", "460", false, {}, ""},
+        {"spare material", "", "", "#Gone", "460", false, {spareMaterial}, ""},
+        {"spare LED type", "", "", "1.5", "#Gone", false, {spareLed}, ""},
+        {"spare LED type first", "", "", "1.5", "#Gone", true, {spareLed}, ""},
+        // The dice's LED types are weighed first; a refused one stops before the materials.
+        {"both spares", "", "", "#Gone", "#Gone", false, {spareLed, spareMaterial}, ""},
+        {"a used material too", "RERFINDEX=1.41;", "RERFINDEX=#Nowhere;", "#Gone", "#Gone", false,
+         {spareLed, spareMaterial}, silicone},
+        {"a used LED type too", "WlMax=450;", "WlMax=#Nowhere;", "#Gone", "#Gone", false, {spareLed}, royalBlue},
+        {"a used LED type after the spare", "WlMax=450;", "WlMax=#Nowhere;", "1.5", "#Gone", true, {spareLed},
+         royalBlue},
+        // The used type's I-V is built at its own point as the run builds it.
+        {"a used LED type of an unknown I-V description", "IvDesc=2;", "IvDesc=9;", "1.5", "#Gone", false,
+         {spareLed}, "LED RoyalBlue: Invalid type of characteristic description."},
+        {"a used LED type of a non-monotone I-V table", "2.95 200 206.5 0.35", "2.95 20 206.5 0.35", "1.5", "#Gone",
+         true, {spareLed}, "Diod 'RoyalBlue' iv-characteristic is not monotonic for T=300."},
     };
     const std::string file = folder.File("spares.kvr");
     // The spare material joins the lamp drawing's list at open: the next open drops that change.
     dialogs.answer = MrNo;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string text = withSpares(c.material, c.led);
+        std::string text = withSpares(c.material, c.led, c.ledSpareFirst);
         if (*c.stored) {
-            const std::size_t at = text.find(c.stored);
+            // The used type's own record, wherever the spare stands.
+            const std::size_t at = text.find(c.stored, c.ledSpareFirst ? text.find("Name=RoyalBlue;") : 0);
             ASSERT_NE(at, std::string::npos);
             text.replace(at, std::string(c.stored).size(), c.edited);
         }
@@ -534,24 +555,49 @@ TEST_F(VolumeFraction, AFaultOfAMaterialOrAnLedTypeNoneUsesIsAWarning) {
                       c.refusal.empty() ? "The project passed the check." : "The project did not pass the check.");
         }
 
+        // The run says the spares' warnings as Check does, in its order, before its outcome.
         const beamrun_testing::Run run = Run(file);
+        std::vector<std::pair<std::size_t, std::string>> said;
+        for (const std::string &warning : {spareMaterial, spareLed})
+            if (const std::size_t at = run.output.find("Warning: " + warning); at != std::string::npos)
+                said.emplace_back(at, warning);
+        std::sort(said.begin(), said.end());
+        std::vector<std::string> warnings;
+        for (const auto &[at, warning] : said)
+            warnings.push_back(warning);
+        EXPECT_EQ(warnings, c.warnings) << run.output;
+        // The driving circuit's run alone weighs the LED types its diodes name
+        // alike: a spare's fault is said before a used type's refusal, or in
+        // the report beside the figures.
+        const beamrun_testing::Run circuit = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
+        const bool ledRefused = !c.refusal.empty() && c.refusal != silicone;
+        const std::size_t spareSaid = circuit.output.find("Warning: " + spareLed);
+        EXPECT_EQ(spareSaid != std::string::npos,
+                  std::find(c.warnings.begin(), c.warnings.end(), spareLed) != c.warnings.end())
+            << circuit.output;
+        EXPECT_EQ(circuit.status, ledRefused ? 1 : 0) << circuit.output;
+        if (ledRefused) {
+            const std::size_t failed = circuit.output.find("\nThe run failed: " + c.refusal + "\n");
+            EXPECT_NE(failed, std::string::npos) << circuit.output;
+            EXPECT_TRUE(spareSaid == std::string::npos || spareSaid < failed) << circuit.output;
+            EXPECT_EQ(Count(circuit.output, "Error: "), 1u) << circuit.output;
+        }
         if (!c.refusal.empty()) {
             EXPECT_NE(run.status, 0) << run.output;
-            EXPECT_NE(run.output.find("The run failed: " + c.refusal), std::string::npos) << run.output;
+            const std::size_t failed = run.output.find("The run failed: " + c.refusal);
+            EXPECT_NE(failed, std::string::npos) << run.output;
+            EXPECT_TRUE(said.empty() || said.back().first < failed) << run.output;
+            // One refusal line: the builder's words are not followed by a second Error line.
+            EXPECT_EQ(Count(run.output, "Error: "), 1u) << run.output;
             continue;
         }
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("Luminous flux:"), std::string::npos) << run.output;
-        for (const std::string &warning : {spareMaterial, spareLed}) {
-            const bool said = std::find(c.warnings.begin(), c.warnings.end(), warning) != c.warnings.end();
-            EXPECT_EQ(run.output.find("Warning: " + warning) != std::string::npos, said) << warning << "\n"
-                                                                                        << run.output;
-        }
     }
 
     // A spare of a used material's name is no spare: which of the two a block
     // takes is undecided, so the open and the run refuse it alike, as a second LED type.
-    std::string text = withSpares("1.5", "460");
+    std::string text = withSpares("1.5", "460", false);
     const std::size_t spare = text.find("NAME=Spare;");
     text.replace(spare, 11, "NAME=Silicone;");
     const std::size_t first = text.find("RERFINDEX=1.41;");

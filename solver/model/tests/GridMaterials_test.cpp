@@ -226,10 +226,13 @@ TEST(GridMaterials, PropertiesFromUserFunctions) {
     EXPECT_FALSE(grid.UpdateMaterialProperties(300));
     EXPECT_EQ(messages.Take(), std::vector<std::string>{"Error: Invalid parameter in material \"Gel\"."});
 
-    // The check names the material once, in the words the run gives a missing function.
+    // The check names the material once, in the words the run gives a missing
+    // function, after the fault of the one no block holds.
     grid.Block(2).materialIndex = 3;
     EXPECT_EQ(grid.CheckMaterials(), u"Material Bad: Function with name #NotThere not found.");
-    EXPECT_EQ(messages.Take(), std::vector<std::string>{});
+    EXPECT_EQ(messages.Take(),
+              std::vector<std::string>{"Warning: Material Gel: Function with name #Missing not found. No block uses "
+                                       "the material: the run leaves it out."});
 }
 
 TEST(GridMaterials, FieldOperations) {

@@ -36,7 +36,7 @@ struct LampProject {
     std::string diceMaterial = "Blue";
     // The dice block's grid ("%GRID1" on) in place of the rectangle's one cell.
     std::string diceGrid;
-    std::string leds = "%LED\nVersion=3;\nN=1;\nName=Blue;\nPtDesc=0;SpDesc=0;IvDesc=2;WlMax=450;\n" + BlueIvBlock +
+    std::string leds = "%LED\nVersion=3;\nN=1;\nName=Blue;\nPtDesc=0;SpDesc=0;IvDesc=2;WlMax=450;Delta1=15;Delta2=15;Gamma=1;GFunct=0.7;\n" + BlueIvBlock +
                        "%END\n";
     std::string linking = "%LedLinking\nVersion=3;\nCurrentSettings=0;\nChartTime=1;\nMaxTime=10;\nTimeStep=1;\n"
                           "Nblock=1\nID=1;Led=Blue;Name=Die 1;N=0;C=0;|c=15;a=0;w=50;phi=0;r=50;type=0;abs=N;\n"

@@ -506,7 +506,6 @@ namespace {
 // constant (or, with circuit set, a 3 V source straight over the LED).
 LampProject BlueLamp(bool circuit = false) {
     LampProject project;
-    project.leds = ReplaceAll(project.leds, "WlMax=450;", "WlMax=450;Delta1=15;Delta2=15;Gamma=1;GFunct=0.7;");
     project.linking = ReplaceAll(project.linking, "c=15;a=0;", "c=0;a=15;");
     if (circuit) {
         project.linking = ReplaceFirst(ReplaceFirst(project.linking, "CurrentSettings=0;", "CurrentSettings=1;"),

@@ -36,7 +36,6 @@ double Sum(const TValue *column, int first, int last) {
 // The small lamp with a blue LED whose spectrum is complete.
 LampProject BlueLamp() {
     LampProject project;
-    project.leds = ReplaceAll(project.leds, "WlMax=450;", "WlMax=450;Delta1=15;Delta2=15;Gamma=1;GFunct=0.7;");
     // A constant current (type 0) is the amplitude a.
     project.linking = ReplaceAll(project.linking, "c=15;a=0;", "c=0;a=15;");
     return project;

@@ -25,7 +25,40 @@ std::u16string UserText(const MediumUse &use) {
            u") is filled with the conversion medium " + quoted;
 }
 
+// The run's warning for a used medium that converts nothing, with its cure.
+std::u16string NothingConvertedText(const MediumUse &use, MediumContent content) {
+    if (content == MediumContent::ZeroConcentration)
+        return u"Conversion medium " + use.medium + u" holds no phosphor with a concentration above 0: it converts "
+               u"nothing. " + UserText(use) + u", whose phosphors in section %Conversion all have concentration 0 "
+               u"(Conc in section %Glowmix), so the light passes it unconverted. Give its phosphors a concentration "
+               u"above 0 on the Phosphor page if it is to convert.";
+    return u"Conversion medium " + use.medium + u" holds no phosphor: it converts nothing. " + UserText(use) +
+           u", which section %Conversion holds without a phosphor, so the light passes it unconverted. " +
+           (content == MediumContent::NoPhosphorHeld
+                ? u"Add a phosphor on the Phosphor page and tick it among the medium's phosphors on the Conversion "
+                  u"page if it is to convert."
+                : u"Tick the medium's phosphors on the Conversion page if it is to convert.");
+}
+
 }  // namespace
+
+char16_t MediumContentCode(MediumContent content) {
+    switch (content) {
+    case MediumContent::NoPhosphor: return u'P';
+    case MediumContent::NoPhosphorHeld: return u'N';
+    case MediumContent::ZeroConcentration: return u'0';
+    default: return u'C';
+    }
+}
+
+MediumContent MediumContentOfCode(char16_t code) {
+    switch (code) {
+    case u'P': return MediumContent::NoPhosphor;
+    case u'N': return MediumContent::NoPhosphorHeld;
+    case u'0': return MediumContent::ZeroConcentration;
+    default: return MediumContent::Converting;
+    }
+}
 
 MediaVerdict JudgeMedia(std::vector<MediumUse> uses, const std::vector<HeldMedium> &media) {
     std::stable_sort(uses.begin(), uses.end(), [](const MediumUse &a, const MediumUse &b) {
@@ -36,12 +69,8 @@ MediaVerdict JudgeMedia(std::vector<MediumUse> uses, const std::vector<HeldMediu
         const auto held =
             std::find_if(media.begin(), media.end(), [&](const HeldMedium &m) { return m.name == use.medium; });
         if (held != media.end()) {
-            if (!held->holdsPhosphor)
-                verdict.warnings.push_back(u"Conversion medium " + use.medium + u" holds no phosphor: it converts "
-                                           u"nothing. " + UserText(use) +
-                                           u", which section %Conversion holds without a phosphor, so the light "
-                                           u"passes it unconverted. Tick the medium's phosphors on the Conversion "
-                                           u"page if it is to convert.");
+            if (held->content != MediumContent::Converting)
+                verdict.warnings.push_back(NothingConvertedText(use, held->content));
             continue;
         }
         std::u16string names;

@@ -20,16 +20,22 @@ struct MediumUse {
     std::u16string medium;
     MediumUser user;
 };
-// A medium "%Conversion" holds, matched by name exactly as the run looks it
-// up. One without a phosphor is a clear medium: it converts nothing.
+// What a held medium converts with. One without a phosphor, or whose
+// phosphors all have concentration 0, converts nothing; the cure for the first
+// differs when the project holds no phosphor to tick.
+enum class MediumContent { Converting, NoPhosphor, NoPhosphorHeld, ZeroConcentration };
+// A medium "%Conversion" holds, matched by name exactly as the run looks it up.
 struct HeldMedium {
     std::u16string name;
-    bool holdsPhosphor = true;
+    MediumContent content = MediumContent::Converting;
 };
+// The one character that carries a content across the library boundary.
+char16_t MediumContentCode(MediumContent content);
+MediumContent MediumContentOfCode(char16_t code);
 // The uses are judged in one order, whatever order the file or the drawing
 // lists them in: the blocks by ID, then the layers by bound ID. `refusal` is
 // the first use of a medium that is not held, without "Error: "; else every
-// use of a medium without phosphor gives a warning, without "Warning: ".
+// use of a medium that converts nothing gives a warning, without "Warning: ".
 struct MediaVerdict {
     std::u16string refusal;
     std::vector<std::u16string> warnings;

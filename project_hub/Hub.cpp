@@ -526,7 +526,11 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         }
         // Kept between the sections, unread: said on every open, not only the first.
         // So are the sections read with this one: the one after it, anywhere in
-        // the file, and a drawing's own, within its stretch.
+        // the file, and a drawing's own, within its stretch. One held only in
+        // another case, as the part's own, is named by its line alone, as
+        // beamrun names it, and not also as missing: `judged` is the part
+        // without it.
+        PartRead judged = part;
         if (part.present) {
             const std::string_view own = platform::SectionStretch(text, section);
             std::vector<std::pair<std::string, std::string_view>> readWith{{section, text}};
@@ -538,13 +542,19 @@ bool Hub::LoadFromFile(const std::u16string &file) {
             for (const auto &[name, within] : readWith)
                 if (const std::string cause = platform::SectionNameInOtherCase(text, name, within); !cause.empty()) {
                     const bool held = platform::FindSectionLine(within, name) != std::string_view::npos;
-                    (held ? otherCase : leftOut) += "\n" + name + ": " + cause + OtherCaseKept;
+                    (held ? otherCase : failed) += "\n" + name + ": " + cause + OtherCaseKept;
+                    if (held)
+                        continue;
+                    if (part.part->trailer && name == Utf8(part.part->trailer))
+                        judged.trailerPresent = true;
+                    std::erase(judged.absent, name);
                 }
         }
         if (!part.present) {
-            missing += (missing.empty() ? "" : ", ") + section;
             if (const std::string cause = platform::SectionNameInOtherCase(text, section); !cause.empty())
-                leftOut += "\n" + section + ": " + cause + OtherCaseKept;
+                failed += "\n" + section + ": " + cause + OtherCaseKept;
+            else
+                missing += (missing.empty() ? "" : ", ") + section;
             // The section after it is read only with it: in the file, it is left out, not missing.
             if (part.part->trailer && HoldsLine(text, Utf8(part.part->trailer)))
                 leftOut += "\n" + Utf8(part.part->trailer) + " is read only with " + section + ": it is left out.";
@@ -552,8 +562,9 @@ bool Hub::LoadFromFile(const std::u16string &file) {
                 missing += ", " + Utf8(part.part->trailer);
             continue;
         }
-        if (!part.trailerPresent)
+        if (!judged.trailerPresent)
             missing += (missing.empty() ? "" : ", ") + Utf8(part.part->trailer);
+        const std::string incomplete = IncompleteText(judged);
         if (part.blocked)
             blocked += BoxesOf(part);
         else if (!part.read) {
@@ -562,23 +573,23 @@ bool Hub::LoadFromFile(const std::u16string &file) {
             // said with the section it goes with, as beamrun says it, after
             // what the library said of its own section.
             std::string said = BoxesOf(part);
-            if (part.boxes.empty() && !IncompleteText(part).empty())
-                said = "\n" + section + ": " + IncompleteText(part);
-            else if (!part.trailerPresent)
-                said = said.substr(0, said.find("\n" + Utf8(part.part->trailer) + ": ")) + "\n" + section + ": " +
-                       IncompleteText(part);
+            if (!part.trailerPresent)
+                said = said.substr(0, said.find("\n" + Utf8(part.part->trailer) + ": ")) +
+                       (incomplete.empty() ? "" : "\n" + section + ": " + incomplete);
+            else if (part.boxes.empty() && !incomplete.empty())
+                said = "\n" + section + ": " + incomplete;
             failed += said;
             // The section after it is read only with it: a damaged own section
             // leaves it out, and the box says so as for a missing one.
             if (part.part->trailer && HoldsLine(text, Utf8(part.part->trailer)) && said.rfind("\n" + section + ": ", 0) == 0)
                 leftOut += "\n" + Utf8(part.part->trailer) + " is read only with " + section + ": it is left out.";
-        } else if (const std::string incomplete = IncompleteText(part); !incomplete.empty()) {
+        } else if (!incomplete.empty()) {
             failed += "\n" + section + ": " + incomplete;
             // The solver's sections are made anew from the drawing: it stays.
             const bool solverSectionCut = std::find(std::begin(SolverSections), std::end(SolverSections),
                                                     part.cutIn) != std::end(SolverSections);
             const bool readAlone = !ownOnly.empty() && ownOnly.back().first == part.part;
-            if (solverSectionCut || (part.cutIn.empty() && part.trailerPresent) || readAlone)
+            if (solverSectionCut || (part.cutIn.empty() && judged.trailerPresent) || readAlone)
                 continue;
             partial.push_back(part.part->library);
         } else if (!part.boxes.empty())

@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -547,10 +548,13 @@ bool GeometrySession::Check() {
                        ? QString::fromUtf16(library.GetList()).split(QLatin1Char(';'), Qt::SkipEmptyParts)
                        : QStringList();
         };
-        // Asked first: it stores the Conversion page's ticks.
-        const QStringList clear = names(clearMedia);
+        // Asked first: it stores the pages' ticks and concentrations.
+        std::map<QString, platform::MediumContent> idle;
+        for (const QString &entry : names(clearMedia))
+            idle[entry.mid(1)] = platform::MediumContentOfCode(entry.at(0).unicode());
         std::vector<platform::HeldMedium> held;
-        for (const QString &name : names(media)) held.push_back({name.toStdU16String(), !clear.contains(name)});
+        for (const QString &name : names(media))
+            held.push_back({name.toStdU16String(), idle.count(name) ? idle[name] : platform::MediumContent::Converting});
         const platform::MediaVerdict verdict = DrawingMediaVerdict(Document(), held);
         refusal = QString::fromStdU16String(verdict.refusal);
         for (const std::u16string &warning : verdict.warnings)

@@ -376,6 +376,25 @@ int TConversList::IndexOf(const char16_t *mediumName) const {
     return -1;
 }
 
+std::vector<platform::HeldMedium> TConversList::Held(const TPhosphorList &phosphors) const {
+    std::vector<platform::HeldMedium> held;
+    for (const auto &medium : items) {
+        platform::MediumContent content = phosphors.Count() > 0 ? platform::MediumContent::NoPhosphor
+                                                                : platform::MediumContent::NoPhosphorHeld;
+        for (int j = 0; j < medium->lines.Count(); ++j) {
+            content = platform::MediumContent::ZeroConcentration;
+            const int index = phosphors.IndexOf(medium->lines.Text(j));
+            double conc = 0;
+            if (index < 0 || !phosphors.Item(index).GetConcentration(conc).empty() || conc > 0) {
+                content = platform::MediumContent::Converting;
+                break;
+            }
+        }
+        held.push_back({medium->Name.Str(), content});
+    }
+    return held;
+}
+
 const char16_t *TConversList::NameList() {
     nameList.Assign(u"");
     for (const auto &medium : items) {

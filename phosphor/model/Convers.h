@@ -1,6 +1,7 @@
 #pragma once
 
 #include "phosphor/services/Tables.h"
+#include "platform/ConversionMedium.h"
 #include "phosphor/services/Wstring.h"
 #include "phosphor/services/Wstrings.h"
 
@@ -155,6 +156,11 @@ class TConversList {
     // Every medium's name followed by ";", in list order; lives in the list's own
     // buffer until the next call.
     const char16_t *NameList();
+    // Every medium by name, in list order, with what it converts with: none
+    // when it lists no phosphor or when each phosphor it lists has
+    // concentration 0. A phosphor line naming no phosphor, or an unreadable
+    // concentration, counts as converting: the run refuses those itself.
+    std::vector<platform::HeldMedium> Held(const TPhosphorList &phosphors) const;
     void RenamePhosphor(const char16_t *oldName, const char16_t *newName);
     void RemovePhosphor(const char16_t *phosphorName);
 

@@ -106,7 +106,7 @@ LUCIDRA_EXPORT const char16_t *LmListConversion() {
     }
 }
 
-// The media without a phosphor, each name followed by ";".
+// The media that convert nothing, each as "<why><name>;".
 LUCIDRA_EXPORT const char16_t *LmListClearConversion() {
     try {
         return GlowmixModule().ListClearConversion();

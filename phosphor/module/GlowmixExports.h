@@ -21,8 +21,9 @@ using LmGetNChangesFn = std::int32_t (*)();
 using LmClearFn = void (*)();
 using LmCloseEditorsFn = void (*)();
 using LmListConversionFn = const char16_t *(*)();
-// The media that hold no phosphor (clear media, which convert nothing), each
-// name followed by ";", after the Conversion page's ticks are stored.
+// The media that convert nothing (no phosphor, or concentration 0 in each),
+// each name after the one-character platform::MediumContentCode of why and
+// followed by ";", after the Conversion page's ticks are stored.
 using LmListClearConversionFn = const char16_t *(*)();
 // 1 when every stored value of the phosphors and media can be run; otherwise 0
 // after a box that names the phosphor or medium and the field.

@@ -263,10 +263,12 @@ const char16_t *TGlowmixModule::ListConversion() { return media.NameList(); }
 const char16_t *TGlowmixModule::ListClearConversion() {
     if (TGlowmixEditor *editor = ConversionEditor())
         editor->StoreControls();
+    if (TGlowmixEditor *editor = PhosphorEditor())
+        editor->StoreControls();
     clearMedia.clear();
-    for (int i = 0; i < media.Count(); ++i)
-        if (media.Item(i).lines.Count() == 0)
-            clearMedia += std::u16string(media.Item(i).Name.Text()) + u";";
+    for (const platform::HeldMedium &medium : media.Held(phosphors))
+        if (medium.content != platform::MediumContent::Converting)
+            clearMedia += platform::MediumContentCode(medium.content) + medium.name + u";";
     return clearMedia.c_str();
 }
 

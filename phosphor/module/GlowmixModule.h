@@ -92,8 +92,9 @@ class TGlowmixModule {
     void Clear();
     void CloseEditors();
     const char16_t *ListConversion();
-    // The media without a phosphor line, as ListConversion lists them, after
-    // the Conversion page's controls are stored.
+    // The media that convert nothing (TConversList::Held), each name after
+    // its platform::MediumContentCode and followed by ";", once both pages'
+    // controls are stored.
     const char16_t *ListClearConversion();
     // Project > Check: the editors' controls stored, then every stored value that
     // a run reads checked (ValueChecks.h); a refusal is shown ("Phosphor") and

@@ -1,6 +1,7 @@
 #include "solver/rays/Optics.h"
 
 #include "phosphor/model/Convers.h"
+#include "phosphor/model/PhosphorList.h"
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/Module.h"
 #include "phosphor/services/Wstring.h"
@@ -87,13 +88,6 @@ std::u16string CheckLensBlocks(TGrid &grid) {
     return u"";
 }
 
-std::vector<platform::HeldMedium> HeldMedia(const TConversList &media) {
-    std::vector<platform::HeldMedium> held;
-    for (int i = 0; i < media.Count(); ++i)
-        held.push_back({media.Item(i).Name.Text(), media.Item(i).lines.Count() > 0});
-    return held;
-}
-
 std::u16string SetupOptics(TGrid *grid, TScene &scene, TConversList &media, const TOpticsSettings &settings) {
     if (!grid)
         return u"Error: Invalid address of grid.";
@@ -164,7 +158,8 @@ std::u16string SetupOptics(TGrid *grid, TScene &scene, TConversList &media, cons
             uses.push_back({name, {false, record.Id(k), blockName}});
         }
     }
-    const platform::MediaVerdict verdict = platform::JudgeMedia(uses, HeldMedia(media));
+    const platform::MediaVerdict verdict = platform::JudgeMedia(
+        uses, settings.phosphors ? media.Held(*settings.phosphors) : media.Held(TPhosphorList()));
     if (!verdict.refusal.empty())
         return u"Error: " + verdict.refusal;
     for (const std::u16string &warning : verdict.warnings)

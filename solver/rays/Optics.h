@@ -8,6 +8,7 @@
 
 class TConversList;
 class TGrid;
+class TPhosphorList;
 
 // The optical set-up of a lamp before ray tracing: every block's material optics
 // and conversion medium, every bound's optical kind (smooth, mirror, matched
@@ -20,6 +21,8 @@ class TGrid;
 struct TOpticsSettings {
     double refractiveIndex = 1.0;  // "RefInd", the space around the lamp
     int facets = 0;                // of a faceted lens, 0 none
+    // What the media's phosphor lines name (none when not given).
+    const TPhosphorList *phosphors = nullptr;
 };
 
 // Lens kinds of the bounds of "slvLENS" blocks: 2 faceted, 1 a flat transition
@@ -27,8 +30,6 @@ struct TOpticsSettings {
 // axis); "" or the error text.
 std::u16string CheckLensBlocks(TGrid &grid);
 
-// The media as the run looks them up: by name, and whether each holds a phosphor.
-std::vector<platform::HeldMedium> HeldMedia(const TConversList &media);
 
 // Surfaces, material optics, conversion media of blocks and bound optics; marks
 // the media in use and says a block's medium that converts nothing. "" or the

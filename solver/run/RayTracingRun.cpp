@@ -151,12 +151,12 @@ void FailedToWrite(const std::string &stepFile) {
 
 // The conversion layer on the heterostructure judged by the rule Check
 // applies; nothing to judge without one.
-platform::MediaVerdict LayerVerdict(TScene &scene, const TConversList &media) {
+platform::MediaVerdict LayerVerdict(TScene &scene, const TConversList &media, const TPhosphorList &phosphors) {
     const int h = scene.heterostructure;
     if (h < 1 || h >= static_cast<int>(scene.boundOptics.size()) || scene.BoundOptics(h).kind != OpticsLayer)
         return {};
     return platform::JudgeMedia({{scene.BoundOptics(h).mediumName, {true, scene.Surface(h).boundId, {}}}},
-                                HeldMedia(media));
+                                media.Held(phosphors));
 }
 
 }  // namespace
@@ -293,7 +293,7 @@ bool TSolver::SetupFarField() {
     lampGrid.cellValues.MarkForOutput(u"I", 1);
     // Said once for the run; every pass's set-up refuses a layer's medium that is not held.
     if (usable)
-        for (const std::u16string &warning : LayerVerdict(scene, media).warnings)
+        for (const std::u16string &warning : LayerVerdict(scene, media, phosphors).warnings)
             SendMessageText(u"Warning: " + warning);
     return usable && InitEmission();
 }
@@ -319,7 +319,7 @@ bool TSolver::InitEmission() {
     const int h = scene.heterostructure;
     if (h >= 1 && h < static_cast<int>(scene.boundOptics.size()) && scene.BoundOptics(h).kind == OpticsLayer) {
         TBoundOptics &layer = scene.BoundOptics(h);
-        if (const std::u16string refusal = LayerVerdict(scene, media).refusal; !refusal.empty()) {
+        if (const std::u16string refusal = LayerVerdict(scene, media, phosphors).refusal; !refusal.empty()) {
             SendMessageText(u"Error: " + refusal);
             return false;
         }

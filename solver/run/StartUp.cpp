@@ -232,7 +232,7 @@ std::u16string TSolver::Setup(const std::u16string &project) {
     }
 
     scene.Reset();
-    error = SetupOptics(&lampGrid, scene, media, {parameters.refractiveIndex, lensFacets});
+    error = SetupOptics(&lampGrid, scene, media, {parameters.refractiveIndex, lensFacets, &phosphors});
     if (!error.empty())
         return error;
     scene.CreateValues();

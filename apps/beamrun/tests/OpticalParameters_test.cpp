@@ -92,6 +92,13 @@ TEST_F(OpticalParameters, EachParameterMovesTheFigureItDecides) {
          "block \"Phosphor\" (ID=8) is filled with the conversion medium \"Warm white\", which section %Conversion "
          "holds without a phosphor, so the light passes it unconverted. Tick the medium's phosphors on the Conversion "
          "page if it is to convert.\n"},
+        {"the cup filled with a medium whose phosphor has concentration 0", {{"Conc=2e8;", "Conc=0;"}},
+         "Ray without conversion", 85, 100, true,
+         "\nWarning: Conversion medium Warm white holds no phosphor with a concentration above 0: it converts "
+         "nothing. Section %BLOCKSPARAMETERS: block \"Phosphor\" (ID=8) is filled with the conversion medium \"Warm "
+         "white\", whose phosphors in section %Conversion all have concentration 0 (Conc in section %Glowmix), so the "
+         "light passes it unconverted. Give its phosphors a concentration above 0 on the Phosphor page if it is to "
+         "convert.\n"},
         // The phosphor as a thin layer on the die in place of the filling.
         {"a conversion layer on the die",
          {{Filled, "CM=N;"}, {Heterostructure, "OPTIC=Active;CM=Y;Conv=Warm white;REFIND=1.41;ABSCF=0.02;CD=20;"}},

@@ -2710,6 +2710,8 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         const std::string editedFile = Write("lower case.kvr", edited);
         ASSERT_TRUE(Open(editedFile, &boxes));
         EXPECT_NE(boxes.find(named(edited)), std::string::npos) << boxes;
+        // Named by its line alone, never also as missing.
+        EXPECT_EQ(boxes.find("ot in the file"), std::string::npos) << boxes;
         // beamrun names the same line through the same rule, and again in its last line.
         const std::string refusal = run + " Section " + section + ": " + cause(edited);
         ExpectRunRefuses(editedFile, {"\n" + refusal + "\n", "\nThe run failed: " + refusal.substr(7) + "\n"});

@@ -190,15 +190,15 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
         rows.push_back({"Parameters", where +
                                           (over.size() > 1 ? ": see the warnings above" : ": see the warning above")});
     }
-    // A medium without phosphor let its light pass: the figures hold no conversion of it.
+    // A medium that converts nothing let its light pass: the figures hold no conversion of it.
     if (const std::vector<std::string> &clear = figures.drive.ClearMedia(); !clear.empty()) {
         std::string names;
         for (const std::string &name : clear)
-            names += (names.empty() ? "\"" : ", \"") + name + "\"";
+            names += (names.empty() ? "" : ", ") + name;
         rows.push_back({"Converting nothing",
                         (clear.size() > 1 ? "conversion media " : "conversion medium ") + names +
-                            (figures.drive.ClearMediumWarnings() > 1 ? " (no phosphor): see the warnings above"
-                                                                     : " (no phosphor): see the warning above")});
+                            (figures.drive.ClearMediumWarnings() > 1 ? ": see the warnings above"
+                                                                     : ": see the warning above")});
     }
 
     // Driven by the circuit, the dice take only part of what the supply gives.

@@ -12,7 +12,8 @@ const std::string Extrapolated = "Warning: Extrapolated beyond the I-V data: ";
 const std::string Dark = "Warning: Dark LED dice, no light from them in the figures: ";
 const std::string ParameterWarning = "Warning: Section ";
 const std::string ClearMedium = "Warning: Conversion medium ";
-const std::string ConvertsNothing = " holds no phosphor: it converts nothing.";
+const std::string HoldsNo = " holds no phosphor";
+const std::string ConvertsNothing = ": it converts nothing.";
 
 std::string WithoutFullStop(std::string text) {
     if (!text.empty() && text.back() == '.')
@@ -36,10 +37,13 @@ void TRunDrive::Take(const std::string &line) {
         inBlock = false;
         return;
     }
-    if (const std::size_t end = text.find(ConvertsNothing); text.rfind(ClearMedium, 0) == 0 && end != std::string::npos) {
-        const std::string name = text.substr(ClearMedium.size(), end - ClearMedium.size());
-        if (std::find(clearMedia.begin(), clearMedia.end(), name) == clearMedia.end())
-            clearMedia.push_back(name);
+    if (const std::size_t end = text.find(HoldsNo);
+        text.rfind(ClearMedium, 0) == 0 && end != std::string::npos && text.find(ConvertsNothing, end) != std::string::npos) {
+        const bool noPhosphor = text.compare(end, HoldsNo.size() + ConvertsNothing.size(), HoldsNo + ConvertsNothing) == 0;
+        const std::string medium = "\"" + text.substr(ClearMedium.size(), end - ClearMedium.size()) + "\"" +
+                                   (noPhosphor ? " (no phosphor)" : " (phosphor concentration 0)");
+        if (std::find(clearMedia.begin(), clearMedia.end(), medium) == clearMedia.end())
+            clearMedia.push_back(medium);
         ++clearMediumWarnings;
         return;
     }

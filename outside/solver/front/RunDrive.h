@@ -23,10 +23,12 @@
 //
 //   Warning: Dark LED dice, no light from them in the figures: "RoyalBlue" - "Die 2" ID=2 (LED element ID=4): no current.
 //
-// And the conversion media that hold no phosphor: the light the figures count
-// passed them unconverted.
+// And the conversion media that convert nothing (no phosphor, or each of its
+// phosphors at concentration 0): the light the figures count passed them
+// unconverted.
 //
 //   Warning: Conversion medium Warm white holds no phosphor: it converts nothing. Section ...
+//   Warning: Conversion medium Warm white holds no phosphor with a concentration above 0: it converts nothing. ...
 struct TDieDrive {
     std::string die;    // "\"RoyalBlue\" - \"Die 1\" ID=1"
     std::string drive;  // "348.21 mA, 3.049 V, 1.0617 W"
@@ -53,8 +55,9 @@ class TRunDrive {
     // as its warnings name them: "the drawing's (%Geometry), not those of
     // %BOUNDSPARAMETERS, line 576".
     const std::vector<std::string> &ParameterSectionsPassedOver() const { return passedOver; }
-    // The media without phosphor the run used, once each, in the order said,
-    // and the number of warnings that said them (one per block or layer).
+    // The media converting nothing that the run used, once each, in the order
+    // said, as "\"Warm white\" (no phosphor)" or "... (phosphor concentration
+    // 0)", and the number of warnings that said them (one per block or layer).
     const std::vector<std::string> &ClearMedia() const { return clearMedia; }
     int ClearMediumWarnings() const { return clearMediumWarnings; }
 

@@ -573,5 +573,57 @@ TEST_F(PageControls, ThePhosphorAndTheMediumSetWhatBeamrunConverts) {
                         "the warning above\n"),
               std::string::npos)
         << none;
+
+    // Its phosphor ticked again at concentration 0 converts nothing either.
+    // Then without any phosphor in the project, the cure starts with adding one.
+    const std::string user = "Section %BLOCKSPARAMETERS: block \"Phosphor\" (ID=8) is filled with the conversion "
+                             "medium \"Warm white\"";
+    ClickTick(Find<QListWidget>(conversion, "CheckListBoxPhosphors"), "Garnet");
+    phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ClickItem(phosphor, "ListBoxParameters", 0);
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(phosphor, "Conc")));
+    TypeInto(phosphor, "Conc", "0");
+    KeyToFocus(Qt::Key_Tab);
+    const struct {
+        const char *name;
+        std::function<void()> act;
+        std::string warning;
+        std::string row;
+    } steps[] = {
+        {"concentration 0", [] {},
+         "Warning: Conversion medium Warm white holds no phosphor with a concentration above 0: it converts nothing. " +
+             user + ", whose phosphors in section %Conversion all have concentration 0 (Conc in section %Glowmix), so "
+                    "the light passes it unconverted. Give its phosphors a concentration above 0 on the Phosphor page "
+                    "if it is to convert.",
+         "\"Warm white\" (phosphor concentration 0)"},
+        {"no phosphor held",
+         [&] {
+             ClickItem(phosphor, "ListBoxPhosphNames", 0);
+             ClickButton(phosphor, "BitBtnPhosphDelete");
+         },
+         "Warning: Conversion medium Warm white holds no phosphor: it converts nothing. " + user +
+             ", which section %Conversion holds without a phosphor, so the light passes it unconverted. Add a "
+             "phosphor on the Phosphor page and tick it among the medium's phosphors on the Conversion page if it is "
+             "to convert.",
+         "\"Warm white\" (no phosphor)"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+        ASSERT_EQ(messages.boxes.size() + dialogs.boxes.size(), 1u);
+        EXPECT_EQ(messages.boxes.empty() ? dialogs.boxes.front() : messages.boxes.front(), step.warning);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        Saved();
+        const std::string idle = run();
+        EXPECT_NEAR(Figure(idle, "Ray without conversion") + Figure(idle, "Absorbed rays"), 100, 0.02) << idle;
+        EXPECT_NE(idle.find("\n" + step.warning + "\n"), std::string::npos) << idle;
+        EXPECT_NE(idle.find("\n Converting nothing:                 conversion medium " + step.row +
+                            ": see the warning above\n"),
+                  std::string::npos)
+            << idle;
+    }
     EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
 }

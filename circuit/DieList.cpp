@@ -171,6 +171,23 @@ std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::v
     return warnings;
 }
 
+int TakeDieNamesAsRead(OLedLinc &linc, const std::string &projectText) {
+    const auto dice = DiceBlocks(projectText);
+    int renamed = 0;
+    for (int i = 1; i <= linc.Nblock(); ++i) {
+        OBlockLed &block = linc.Block(i);
+        const auto die = std::find_if(dice.begin(), dice.end(), [&](const auto &d) {
+            return d.id == block.id && d.tag != u"-";
+        });
+        if (die != dice.end() && die->tag == block.ledTypeName &&
+            platform::DieNameAsRead(block.name) != platform::DieNameAsRead(die->name)) {
+            block.name = die->name;
+            ++renamed;
+        }
+    }
+    return renamed;
+}
+
 std::u16string DieTypeMismatch(const OLedLinc &linc, const DwSystem &dw, DiceGeometrySource &dice,
                                const std::u16string &diceFile, const std::vector<std::u16string> &ledTypes) {
     DwSystem fresh;

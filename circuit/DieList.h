@@ -40,6 +40,12 @@ std::u16string FollowDiceGeometry(DwSystem &dw, OLedLinc &linc, DiceGeometrySour
 bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, electric::TCommLib &comm,
                     electric::TDialogLib &dialog, const std::u16string &diceFile);
 
+// The names of the dice geometry the project file holds given to the blocks of
+// linc whose die keeps their LED type but is named otherwise, as the open's
+// warning says: the Circuit page and the save take them whichever page shows.
+// The count of blocks renamed.
+int TakeDieNamesAsRead(OLedLinc &linc, const std::string &projectText);
+
 // The die blocks of a project as read, against the dice geometry the same
 // project file holds ("%ActiveGeometry" with its "%BLOCKS") and the LED types
 // (none known: not checked). The page show makes the die list anew from the dice

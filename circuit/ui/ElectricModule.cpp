@@ -60,10 +60,17 @@ bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16stri
     if (codes.refusal.empty() && codes.linking == 0) {
         QFile project(QString::fromStdU16String(file));
         RefreshLedTypes();
-        if (project.open(QIODevice::ReadOnly))
-            for (std::u16string &warning :
-                 DieLinesUnmatched(linc, codes.blockLines, project.readAll().toStdString(), ledTypes))
+        if (project.open(QIODevice::ReadOnly)) {
+            const std::string text = project.readAll().toStdString();
+            for (std::u16string &warning : DieLinesUnmatched(linc, codes.blockLines, text, ledTypes))
                 codes.warnings.push_back(std::move(warning));
+            // The die's name is taken now, whatever page shows, as the warning
+            // says: the save writes it, so the project is changed.
+            if (TakeDieNamesAsRead(linc, text) > 0) {
+                ++changes;
+                ++readChanges;
+            }
+        }
     }
     // The host gathers these boxes under the section's name.
     if (!codes.refusal.empty())

@@ -63,7 +63,8 @@ class ElectricModule {
     bool WriteIni();
 
     int NChanges() const { return changes; }
-    // The changes the last load made (a supply the file lacked), counted in NChanges.
+    // The changes the last load made (a supply the file lacked, a die name
+    // taken from the dice), counted in NChanges.
     int NReadChanges() const { return readChanges; }
     // The project file's circuit section line while the file lacks the
     // supply the open added (0 once a save wrote it): Check's words name it,

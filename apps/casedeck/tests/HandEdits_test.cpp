@@ -2614,18 +2614,27 @@ TEST_F(HandEditedProject, ADieRenamedOnTheBlocksPageReachesItsLink) {
                    {"\nWarning: Differnent name for block ID=1 in \"Dice\" and \"Circuit\". Section %LedLinking, line " +
                     line + ": the die is named \"Die Y\", its block in section %ActiveGeometry \"Die 1\"; the run "
                            "takes the block's name.\n"});
-    std::string boxes;
-    ASSERT_TRUE(Open(file, &boxes));
-    EXPECT_NE(boxes.find("%LedLinking (line " + line +
-                         "): block ID=1 has Name=Die Y, but its die is named \"Die 1\" in the dice geometry. The "
-                         "Circuit page and the next save take that name."),
-              std::string::npos)
-        << boxes;
-    EXPECT_EQ(check(), "The project passed the check.");
-    ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, example));
-    const beamrun_testing::Run resaved = Beamrun(file);
-    EXPECT_EQ(resaved.status, 0) << resaved.output;
-    EXPECT_EQ(resaved.output.find("Differnent name"), std::string::npos) << resaved.output;
+    // The open takes the die's name whatever page shows, and counts it: the
+    // save writes what the box said.
+    for (const auto &[pageType, pageName] : {std::pair{1, "FormGeomMain"}, std::pair{9, "TFormTest"}}) {
+        SCOPED_TRACE(pageName);
+        ASSERT_NE(ShowPage(window, pageType, pageName), nullptr);
+        Write("hand named.kvr", handNamed);
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
+        EXPECT_NE(boxes.find("%LedLinking (line " + line +
+                             "): block ID=1 has Name=Die Y, but its die is named \"Die 1\" in the dice geometry. The "
+                             "Circuit page and the next save take that name."),
+                  std::string::npos)
+            << boxes;
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(check(), "The project passed the check.");
+        ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, example));
+        EXPECT_FALSE(window.IsModified());
+        const beamrun_testing::Run resaved = Beamrun(file);
+        EXPECT_EQ(resaved.status, 0) << resaved.output;
+        EXPECT_EQ(resaved.output.find("Differnent name"), std::string::npos) << resaved.output;
+    }
     EXPECT_TRUE(window.close());
 }
 

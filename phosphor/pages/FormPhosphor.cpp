@@ -808,6 +808,7 @@ void TForm_Phosphor::ShowPhosphor(int index) {
     if (index >= 0 && index < module.phosphors.Count()) {
         TPhosphor &p = module.phosphors.Item(index);
         module.registry.Restore(p.params, 1);
+        ShowCrossSectionPair(p.params);
         // Sets written before the temperature was stored keep the phosphor's own.
         if (editTemperature->text().trimmed().isEmpty())
             editTemperature->setText(QString::number(p.temperature));
@@ -818,6 +819,20 @@ void TForm_Phosphor::ShowPhosphor(int index) {
         editVolumeFraction->clear();
     }
     --suspended;
+}
+
+void TForm_Phosphor::ShowCrossSectionPair(const Wstring_base &params) {
+    const char16_t *keys[] = {u"SctSctType", u"AbsSctType"};
+    std::u16string texts[2];
+    bool stored[2];
+    for (int i = 0; i < 2; ++i)
+        stored[i] = params.GetParam(keys[i], texts[i]);
+    if (DescriptionIndex(3) == DescriptionIndex(4) && DescriptionIndex(3) >= 0)
+        return;
+    // A pair the page cannot show as one choice shows none, each kept as written.
+    for (int i = 0; i < 2; ++i)
+        if (const int n = module.registry.IndexOfRadioGroup(keys[i]); n > 0 && stored[i])
+            module.registry.RadioGroup(n).KeepUnshown(texts[i].c_str());
 }
 
 void TForm_Phosphor::FillPhosphorList(int index) {
@@ -923,8 +938,9 @@ void TForm_Phosphor::DescriptionChanged(int k, int index) {
     for (std::size_t i = 0; i < p.subPanels.size(); ++i)
         if (p.subPanels[i])
             p.subPanels[i]->setVisible(static_cast<int>(i) == index);
-    // The two cross sections are described together.
-    if (k == 3 || k == 4) {
+    // The two cross sections are described together, once the user picks one; a
+    // phosphor being shown keeps its stored pair as written.
+    if ((k == 3 || k == 4) && suspended == 0) {
         RadioGroupBox *other = panels[k == 3 ? 4u : 3u].description;
         if (other->ItemIndex() != index)
             other->SetItemIndex(index);

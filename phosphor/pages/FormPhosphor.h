@@ -59,6 +59,8 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
     // refused (with a box naming it) and kept its stored value.
     bool StorePhosphor(int index);
     void ShowPhosphor(int index);
+    // Shows the two cross sections' stored pair, or none of it when its two values differ.
+    void ShowCrossSectionPair(const Wstring_base &params);
     void FillPhosphorList(int index);
     void SelectPhosphor(int index);
     void ShowProperty(int k);

@@ -138,10 +138,14 @@ void IRADIOBASE::RestoreText(const char16_t *text) {
     double x = 0;
     const bool whole = text && TextToNumber(text, x) && x == std::trunc(x) && std::fabs(x) < 1e9;
     SetIndex(!text ? 0 : whole ? static_cast<int>(x) : -1);
-    if (text && GetIndex() < 0) {
-        remembered.Assign(text);
-        holdsRemembered = true;
-    }
+    if (text && GetIndex() < 0)
+        KeepUnshown(text);
+}
+
+void IRADIOBASE::KeepUnshown(const char16_t *text) {
+    SetIndex(-1);
+    remembered.Assign(text);
+    holdsRemembered = true;
 }
 
 int IRADIOGROUP::GetIndex() const { return group ? group->ItemIndex() : -1; }

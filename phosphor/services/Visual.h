@@ -138,6 +138,9 @@ class IRADIOBASE : public Wbuffer {
     // nothing and stays the value, for Check to name, rather than becoming
     // another item or -1.
     void RestoreText(const char16_t *text);
+    // Selects nothing and keeps the stored value as written (a value the page
+    // cannot show), until an item is chosen.
+    void KeepUnshown(const char16_t *text);
 
     Wstring key;
     // The stored value that names no item, while nothing is selected.

@@ -128,6 +128,15 @@ void ChooseDescription(QWidget *page, const char *group, int item) {
 
 class PhosphorOpticsOnThePage : public ExampleCasedeck {
   protected:
+    // The item a description group shows chosen, -1 for none.
+    static int Chosen(QWidget *page, const char *group) {
+        const QList<QRadioButton *> buttons = Find<QWidget>(page, group)->findChildren<QRadioButton *>();
+        for (int i = 0; i < buttons.size(); ++i)
+            if (buttons[i]->isChecked())
+                return i;
+        return -1;
+    }
+
     void TearDown() override { CloseDiscarding(); }
 
     // The project opened in the shown window, on the Phosphor page.
@@ -247,20 +256,33 @@ TEST_F(PhosphorOpticsOnThePage, RayleighCrossSectionsMeetTheMieSeriesForSmallPar
 // A description type edited by hand into no description ("x", "1x", "0.5", "7",
 // nothing) is refused in the builder's words by beamrun, by Project > Check and
 // by Calculate All Properties, rather than read by its leading digits as another
-// description, and the page shows none of its descriptions chosen.
+// description, and the page shows none of its descriptions chosen. The two
+// cross sections' pair the page shows as one choice: a pair it cannot show (one
+// value bad, or two different descriptions) shows none chosen, and opening the
+// page neither rewrites a value nor counts a change.
 TEST_F(PhosphorOpticsOnThePage, AHandEditedDescriptionTypeIsRefusedOnEveryRoad) {
     const struct {
-        const char *stored, *edited, *refusal;
+        const char *stored, *edited;
+        const char *refusal;  // nullptr: a description the run takes
+        std::vector<const char *> unshown;
     } cases[] = {
-        {"SDstrType=0;", "SDstrType=x;", "Invalid type of size distribution description."},
-        {"GFctrType=1;", "GFctrType=0x;", "Invalid type of asymmetry factor description."},
-        {"PtrnType=3;", "PtrnType=0.5;", "Invalid type of scattering pattern description."},
-        {"QEffType=1;", "QEffType=;", "Invalid type of quantum efficiency description."},
-        {"EmSpType=0;", "EmSpType=7;", "Invalid type of emission spectrum description."},
-        {"EffRefInd=1;", "EffRefInd=one;", "Invalid model for effective refractive index."},
+        {"SDstrType=0;", "SDstrType=x;", "Invalid type of size distribution description.", {"SDstrType"}},
+        {"GFctrType=1;", "GFctrType=0x;", "Invalid type of asymmetry factor description.", {"GFctrType"}},
+        {"PtrnType=3;", "PtrnType=0.5;", "Invalid type of scattering pattern description.", {"PtrnType"}},
+        {"QEffType=1;", "QEffType=;", "Invalid type of quantum efficiency description.", {"QEffType"}},
+        {"EmSpType=0;", "EmSpType=7;", "Invalid type of emission spectrum description.", {"EmSpType"}},
+        {"EffRefInd=1;", "EffRefInd=one;", "Invalid model for effective refractive index.", {"EffRefInd"}},
+        {"SctSctType=1;", "SctSctType=2x;", "Invalid type of scattering cross section description.",
+         {"SctSctType", "AbsSctType"}},
+        {"AbsSctType=1;", "AbsSctType=2x;", "Invalid type of absorption cross section description.",
+         {"SctSctType", "AbsSctType"}},
+        {"AbsSctType=1;", "AbsSctType=-1;", "Invalid type of absorption cross section description.",
+         {"SctSctType", "AbsSctType"}},
+        {"SctSctType=1;", "SctSctType=2;", nullptr, {"SctSctType", "AbsSctType"}},
     };
     const std::string shipped = ReadFile(project);
     window.show();
+    QWidget *page = nullptr;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.edited);
         std::string text = shipped;
@@ -268,29 +290,64 @@ TEST_F(PhosphorOpticsOnThePage, AHandEditedDescriptionTypeIsRefusedOnEveryRoad) 
         text.replace(text.find(c.stored), std::string(c.stored).size(), c.edited);
         const std::string edited = folder.File("edited.kvr");
         beamrun_testing::WriteText(edited, text);
-        const std::string refusal = std::string("Phosphor Garnet: ") + c.refusal;
+        // Saved as the hand edit left them: the edited value and the cross sections' pair.
+        const std::size_t from = text.find("SctSctType=");
+        const std::string pair = text.substr(from, text.find("PtrnType=", from) - from);
+        auto keptAsEdited = [&] {
+            const std::string saved = ReadFile(edited);
+            return saved.find(c.edited) != std::string::npos && saved.find(pair) != std::string::npos;
+        };
+        const std::string refusal = c.refusal ? std::string("Phosphor Garnet: ") + c.refusal : std::string();
 
-        const beamrun_testing::Run run =
-            beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=2000", edited});
-        EXPECT_NE(run.output.find("The run failed: " + refusal), std::string::npos) << run.output;
+        // A pair the run takes is left to Check and Calculate All: its whole run is long.
+        if (c.refusal) {
+            const beamrun_testing::Run run =
+                beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=2000", edited});
+            EXPECT_NE(run.output.find("The run failed: " + refusal), std::string::npos) << run.output;
+        }
 
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(edited)));
+        const int opened = libraries.getNChanges();
+        page = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+        ASSERT_NE(page, nullptr);
+        for (const char *key : c.unshown)
+            EXPECT_EQ(Chosen(page, key), -1) << key;
         messages.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();
-        ASSERT_FALSE(messages.boxes.empty()) << window.statusBar()->currentMessage().toStdString();
-        EXPECT_NE(messages.boxes.front().find(refusal), std::string::npos) << messages.boxes.front();
+        if (c.refusal) {
+            ASSERT_FALSE(messages.boxes.empty()) << window.statusBar()->currentMessage().toStdString();
+            EXPECT_NE(messages.boxes.front().find(refusal), std::string::npos) << messages.boxes.front();
+        } else {
+            EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+        }
+        // Opening the page changed nothing.
+        EXPECT_EQ(libraries.getNChanges(), opened);
+        EXPECT_FALSE(window.IsModified());
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_TRUE(keptAsEdited()) << pair;
 
-        QWidget *page = ShowPage(window, PhosphorPageType, "Form_Phosphor");
-        ASSERT_NE(page, nullptr);
         messages.boxes.clear();
         ClickButton(page, "BitBtnApplyPhosphor");
-        ASSERT_FALSE(messages.boxes.empty());
-        EXPECT_NE(messages.boxes.front().find(c.refusal), std::string::npos) << messages.boxes.front();
+        if (c.refusal) {
+            ASSERT_FALSE(messages.boxes.empty());
+            EXPECT_NE(messages.boxes.front().find(c.refusal), std::string::npos) << messages.boxes.front();
+        } else {
+            EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+        }
         // Saved back as the hand edit left it.
         ASSERT_TRUE(window.SaveProject());
-        EXPECT_NE(ReadFile(edited).find(c.edited), std::string::npos);
+        EXPECT_TRUE(keptAsEdited()) << pair;
         dialogs.answer = MrNo;
     }
+    // The user's pick then sets both, and counts.
+    const int before = libraries.getNChanges();
+    Find<QWidget>(page, "SctSctType")->findChildren<QRadioButton *>().at(1)->click();
+    EXPECT_EQ(Chosen(page, "SctSctType"), 1);
+    EXPECT_EQ(Chosen(page, "AbsSctType"), 1);
+    EXPECT_GT(libraries.getNChanges(), before);
+    EXPECT_TRUE(window.IsModified());
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_NE(ReadFile(folder.File("edited.kvr")).find("SctSctType=1;AbsSctType=1;"), std::string::npos);
 }
 
 // The built tables are saved as text blocks and read back at the next open: the

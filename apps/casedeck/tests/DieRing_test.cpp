@@ -10,6 +10,7 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 
 #include <QAction>
+#include <QDir>
 #include <QStatusBar>
 #include <QTextEdit>
 
@@ -293,6 +294,39 @@ TEST_F(ActiveLine, SplitIsRefusedAsTheRunRefusesItAndUndoCuresIt) {
     run = Beamrun(project);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+using ScratchCopy = DieRing;
+
+// Check reads the grids from a copy written in the process's own exchange
+// folder; with that folder gone (a cleaner of the temporary folder took it)
+// Check says the grids could not be checked and does not pass, and nothing
+// is written anywhere else. With the folder back it passes again.
+TEST_F(ScratchCopy, UnwritableCopyRefusesInsteadOfPassing) {
+    dialogs.answer = MrNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(Check(), std::vector<std::string>{});
+    QDir temporary(QDir::tempPath());
+    // The editor and the window's own code each hold one.
+    const QStringList own = temporary.entryList({QStringLiteral("lucidra-mesh-*")}, QDir::Dirs);
+    ASSERT_FALSE(own.isEmpty());
+    const QStringList here = QDir::current().entryList(QDir::Files);
+    for (const QString &folder : own) ASSERT_TRUE(temporary.rename(folder, folder + QStringLiteral(".away")));
+    const std::vector<std::string> boxes = Check();
+    for (const QString &folder : own) ASSERT_TRUE(temporary.rename(folder + QStringLiteral(".away"), folder));
+    ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind("The grids could not be checked as the run reads them: Can not write file ", 0), 0u)
+        << boxes[0];
+    EXPECT_NE(Status(), Passed);
+    EXPECT_EQ(QDir::current().entryList(QDir::Files), here);
+    EXPECT_EQ(Check(), std::vector<std::string>{});
+    EXPECT_EQ(Status(), Passed);
 }
 
 }  // namespace

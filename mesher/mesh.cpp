@@ -165,7 +165,7 @@ void Mesh::place_contours() {
         if (d < chord || chord < 0)
             chord = d;
     }
-    params_.contour_eps.val = 0.02 * chord;
+    params_.contour_eps.val = merged_ends_distance(chord);
     // New end nodes are created in order and each is an end of its contour, so
     // the list is the set of distinct end nodes in creation order.
     EndNodeIndex ends(params_.contour_eps.val);

@@ -19,6 +19,11 @@ namespace trimora {
 // when nothing was read.
 ContourList read_contours(std::istream &in, bool countsAsNumbers, bool ignoreSign);
 
+// Ends of contours that lie closer than this share one node: a fraction of the
+// shortest contour's chord, so that rounding never parts the ends of a corner.
+constexpr double MergedEndsFraction = 0.02;
+inline double merged_ends_distance(double shortestChord) { return MergedEndsFraction * shortestChord; }
+
 // Receives a text piece by piece.
 using TextSink = std::function<void(std::string_view)>;
 

@@ -369,7 +369,7 @@ QWidget *TFormGrid::BuildParamPanel() {
     iv->addLayout(row);
     auto *counts = new QHBoxLayout;
     counts->setSpacing(2);
-    for (int n : {2, 5, 10, 15, 20, 25, 30}) {
+    for (int n : IntervalCountButtons) {
         const QByteArray name = "SpeedButtonNParts" + QByteArray::number(n);
         auto *b = new QToolButton(groupInterval);
         b->setObjectName(QString::fromLatin1(name));

@@ -11,6 +11,9 @@
 #include <vector>
 
 class DwgComplete;
+
+// The interval counts the Grids page gives with one click.
+constexpr int IntervalCountButtons[] = {2, 5, 10, 15, 20, 25, 30};
 class QAbstractButton;
 class QButtonGroup;
 class QGroupBox;

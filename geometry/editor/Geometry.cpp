@@ -13,7 +13,9 @@
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
 #include "geometry/model/GridPanel.h"
+#include "mesher/mesh.h"
 #include "platform/GridBody.h"
+#include "platform/SafeFile.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
@@ -25,6 +27,10 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -437,34 +443,112 @@ bool GeometrySession::AppendSolverSections(const QString &file) {
     return d.OutputTextFile.Close();
 }
 
+namespace {
+
+// The closest two ends of the block's edges that are two points, which the
+// grid generator at these pieces takes for one node; 0 when none.
+double MergedEndsGap(const DwgKontur::BlockGridInput &input) {
+    if (input.Pieces.empty()) return 0;
+    double shortest = -1;
+    std::vector<std::array<double, 2>> ends;
+    for (std::size_t i = 0; i < input.Pieces.size(); ++i) {
+        const auto &p = input.Pieces[i];
+        const double chord = std::hypot(p[2] - p[0], p[3] - p[1]);
+        if (shortest < 0 || chord < shortest) shortest = chord;
+        if (i == 0 || input.PieceEdges[i] != input.PieceEdges[i - 1]) ends.push_back({p[0], p[1]});
+        if (i + 1 == input.Pieces.size() || input.PieceEdges[i] != input.PieceEdges[i + 1]) ends.push_back({p[2], p[3]});
+    }
+    const double merged = trimora::merged_ends_distance(shortest);
+    double gap = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i)
+        for (std::size_t j = i + 1; j < ends.size(); ++j) {
+            const double d = std::hypot(ends[i][0] - ends[j][0], ends[i][1] - ends[j][1]);
+            if (d > 1e-30 && d < merged && (gap == 0 || d < gap)) gap = d;
+        }
+    return gap;
+}
+
+}  // namespace
+
 QString GeometrySession::GridFitRefusal() {
-    // Written as a save writes it, into the generator's private folder, and
-    // read with the run's own reader: a grid that does not fit is refused in
-    // the run's words before the run meets it.
+    // Written as a save writes it, the waiting marks and block clicks as
+    // applied, and read with the run's own reader: a grid that does not fit is
+    // refused in the run's words before the run meets it. The file is a
+    // temporary in the process's own folder that is never committed.
     DwgComplete &d = Document();
+    const AppliedMarks marks(d, MarksWait());
+    const TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
+    const AppliedBlocks applied(d, blocksPage && blocksPage->ClicksPending());
+    const QString unchecked = QStringLiteral("The grids could not be checked as the run reads them: ");
+    const QString folder = DwgKontur::OwnExchangeFolder();
+    if (folder.isEmpty())
+        return unchecked + QStringLiteral("no private folder could be made in ") + QDir::tempPath() +
+               QStringLiteral(". Free space there, or set TMPDIR to a folder you may write, and check again.");
     const QString section = diceDrawing ? QStringLiteral("%ActiveGeometry") : QStringLiteral("%Geometry");
-    const QString path = QDir(DwgKontur::MeshExchangeFolder()).filePath(QStringLiteral("Check.$$$"));
-    QFile::remove(path);
+    platform::SafeFile scratch;
+    if (!scratch.Open(QFile::encodeName(QDir(folder).filePath(QStringLiteral("Check.$$$"))).toStdString()))
+        return unchecked + QString::fromStdString(scratch.Error());
+    const QString path = QFile::decodeName(scratch.TemporaryPath().c_str());
     SerResetStreamSize();
     SerOpen(SerTextWrite, path, section, nullptr);
     d.ExchangeDocument();
     SerClose();
     QByteArray text;
-    if (SerOk() && AppendSolverSections(path))
-        if (QFile written(path); written.open(QIODevice::ReadOnly)) text = written.readAll();
-    QFile::remove(path);
-    if (text.isEmpty()) return QString();
+    bool written = SerOk() && AppendSolverSections(path);
+    if (written) {
+        QFile back(path);
+        written = back.open(QIODevice::ReadOnly);
+        if (written) text = back.readAll();
+    }
+    if (!written || text.isEmpty()) {
+        const std::string cause = platform::WriteFailureCause(scratch.TemporaryPath());
+        scratch.Fail(cause.empty() ? std::strerror(EIO) : cause);
+        const QString error = QString::fromStdString(scratch.Error());
+        scratch.Cancel();
+        return unchecked + error;
+    }
+    scratch.Cancel();
     std::vector<std::string> labels;
     for (int b = 1; b <= d.ContourCount; ++b)
         if (d.IsBlock(b)) labels.push_back("%GRID" + std::to_string(b));
     for (const platform::GridFault &fault : platform::CheckGridsSection(text.toStdString(), section.toStdString(), labels)) {
         if (fault.misfit.empty()) continue;
         const int b = QString::fromStdString(fault.label).mid(5).toInt();
-        return QStringLiteral("The grid of ") + d.BlockLabel(b) + QString::fromStdString(fault.misfit) +
-               QStringLiteral("\nThe grid generator takes ends of a block's edges that lie closer than 2 % of its "
-                              "shortest grid interval for one node. Draw such ends as one point (a ring round a "
-                              "die through its corners), or farther apart, or give the block's edges more "
-                              "intervals on the Grids page; then mesh the block again.");
+        const QString refusal = QStringLiteral("The grid of ") + d.BlockLabel(b) + QString::fromStdString(fault.misfit);
+        const double gap = MergedEndsGap(d.MakeBlockGridInput(b));
+        const QString rule = QStringLiteral("\nThe grid generator takes ends of a block's edges that lie closer than ") +
+                             QString::number(100 * trimora::MergedEndsFraction) +
+                             QStringLiteral(" % of its shortest grid interval for one node");
+        if (gap == 0)
+            return refusal + rule +
+                   QStringLiteral(". Draw such ends as one point, or farther apart, or give the block's edges more "
+                                  "intervals on the Grids page; then mesh the block again.");
+        const QString apart = QStringLiteral(": two ends here lie ") + QString::number(gap, 'g', 3) +
+                              QStringLiteral(" apart.");
+        // The fewest intervals a click on the Grids page gives that part them.
+        // Given to the block's shortest edge with Apply to All, every other
+        // edge gets intervals no longer than its: none is longer than here.
+        std::int32_t shortestEdge = 0;
+        double shortestLength = -1;
+        for (const std::int32_t edge : d.MakeBlockGridInput(b, 1).Edges) {
+            double length = 0;
+            d.GetObjectLength(edge < 0 ? -edge : edge, length);
+            if (shortestLength < 0 || length < shortestLength) {
+                shortestLength = length;
+                shortestEdge = edge < 0 ? -edge : edge;
+            }
+        }
+        for (const int count : IntervalCountButtons)
+            if (MergedEndsGap(d.MakeBlockGridInput(b, 0, count)) == 0)
+                return refusal + rule + apart + QStringLiteral(" On the Grids page click the block's shortest "
+                                                               "edge, Id=") +
+                       QString::number(shortestEdge) + QStringLiteral(", and give it ") + QString::number(count) +
+                       QStringLiteral(" intervals or more with Apply to All, then mesh the block again; or draw "
+                                      "the two ends as one point.");
+        return refusal + rule + apart +
+               QStringLiteral(" No interval count the Grids page gives parts them: draw the two ends as one point "
+                              "(a ring round a die through the die's corners themselves), then mesh the block "
+                              "again.");
     }
     return QString();
 }
@@ -533,11 +617,8 @@ bool GeometrySession::Check() {
     // first, against the list the saved file holds. The dice are read in
     // micrometres, the lamp in millimetres.
     const std::vector<std::string> held = HeldNames();
-    // In the run's order: the grids as it reads them first.
-    QString refusal = GridFitRefusal();
-    if (refusal.isEmpty())
-        refusal = diceDrawing ? DiceRefusalMessage(Document(), 1000 * heterostructureRadius)
-                              : UnassignedMaterialsMessage(Document(), held);
+    QString refusal = OutlineAndGridRefusal();
+    if (refusal.isEmpty() && !diceDrawing) refusal = UnassignedMaterialsMessage(Document(), held);
     if (refusal.isEmpty() && diceDrawing) refusal = UnheldLedTypesMessage(Document(), held);
     if (refusal.isEmpty() && !diceDrawing) refusal = HeterostructureEdgesMessage(Document());
     // The media the save writes, as the run reads them; without the library there is no list to match.
@@ -573,9 +654,18 @@ bool GeometrySession::Check() {
 // alone, so the dice's outline is measured here against the circle it could
 // lie on.
 QString GeometrySession::RunRefusal() {
-    if (const QString misfit = GridFitRefusal(); !misfit.isEmpty()) return misfit;
-    return diceDrawing ? DiceRefusalMessage(Document(), 1000 * heterostructureRadius)
-                       : HeterostructureEdgesMessage(Document());
+    if (const QString refusal = OutlineAndGridRefusal(); !refusal.isEmpty()) return refusal;
+    return diceDrawing ? QString() : HeterostructureEdgesMessage(Document());
+}
+
+QString GeometrySession::OutlineAndGridRefusal() {
+    // The dice's rules first: no interval count cures an outline off the
+    // heterostructure's circle, so a user is not sent to mesh again for a
+    // drawing that would still be refused. Then the grids as the run reads them.
+    if (diceDrawing)
+        if (QString refusal = DiceRefusalMessage(Document(), 1000 * heterostructureRadius); !refusal.isEmpty())
+            return refusal;
+    return GridFitRefusal();
 }
 
 QString GeometrySession::CheckPassedNote() {

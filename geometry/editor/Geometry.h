@@ -77,7 +77,9 @@ class GeometrySession final : public GeomEditorServices,
     void ReleaseFile(bool kept);
     bool Check();
     // The first block whose grid, as a save writes it, the run would refuse
-    // as off its edges: the run's words and the cure; "" when every grid fits.
+    // as off its edges: the run's words and the cure that works at the counts
+    // the Grids page gives; a grid that could not be checked is said too; ""
+    // when every grid fits.
     QString GridFitRefusal();
     // The lamp's heterostructure radius, as the run takes it (0 when none).
     double HeterostructureRadius();
@@ -154,6 +156,9 @@ class GeometrySession final : public GeomEditorServices,
   private:
     // The solver sections ("%GRIDS", "%BLOCKS" and the parameters) appended to the file.
     bool AppendSolverSections(const QString &file);
+    // Check's and the Solver page's first refusals, in one order: the dice's
+    // rules, then the grids as the run reads them; "" when both pass.
+    QString OutlineAndGridRefusal();
     GeometrySession();
     // Routes the library's message boxes through Dialog (once).
     void InstallDialogs();

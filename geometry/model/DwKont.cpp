@@ -3471,6 +3471,11 @@ void DwgKontur::DrawMultiMaterialBlocks() {
 // Grids
 
 QString DwgKontur::MeshExchangeFolder() {
+    const QString own = OwnExchangeFolder();
+    return own.isEmpty() ? QDir::currentPath() : own;
+}
+
+QString DwgKontur::OwnExchangeFolder() {
     // Made on first use and removed at exit: two running editors never share
     // their exchange files.
     // A signal that ends the process removes it as well, from before it exists.
@@ -3488,7 +3493,7 @@ QString DwgKontur::MeshExchangeFolder() {
     static std::once_flag once;
     static std::unique_ptr<ExchangeFolder> exchange;
     std::call_once(once, [] { exchange = std::make_unique<ExchangeFolder>(); });
-    return exchange->path.isEmpty() ? QDir::currentPath() : exchange->path;
+    return exchange->path;
 }
 
 std::vector<std::pair<int, int>> DwgKontur::BlockEdges(int b) const {
@@ -3957,7 +3962,7 @@ QString DwgKontur::FormatXY(double x, double y) {
     return text(x) + QLatin1Char(' ') + text(-y);
 }
 
-DwgKontur::BlockGridInput DwgKontur::MakeBlockGridInput(int b, int unsetIntervals) {
+DwgKontur::BlockGridInput DwgKontur::MakeBlockGridInput(int b, int unsetIntervals, int everyIntervals) {
     BlockGridInput input;
     GridPointsType list;
     int n = 0;
@@ -3965,6 +3970,7 @@ DwgKontur::BlockGridInput DwgKontur::MakeBlockGridInput(int b, int unsetInterval
         ++n;
         EdgeGridRecType setting = BlockEdgeSetting(b, c, k);
         if (setting.Intervals == 0) setting.Intervals = std::uint16_t(std::clamp(unsetIntervals, 0, 65535));
+        if (everyIntervals > 0) setting.Intervals = std::uint16_t(std::min(everyIntervals, 65535));
         const std::int32_t edge = Contours[c].Objects[std::size_t(k)].EdgeId;
         input.Edges.push_back(edge);
         const int edgeIndex = int(input.Edges.size()) - 1;

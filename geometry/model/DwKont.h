@@ -328,6 +328,8 @@ class DwgKontur : public DwgFlags {
     bool EdgeHasCoinsideMark(std::int32_t id) const;
     // The private folder of the mesh exchange files of this process.
     static QString MeshExchangeFolder();
+    // The process's own exchange folder, "" when it could not be made.
+    static QString OwnExchangeFolder();
 
     // ---- Solver sections ----
     void WriteGridsSection();
@@ -348,8 +350,9 @@ class DwgKontur : public DwgFlags {
         std::vector<GridPointRecType> Starts;       // where each written edge starts
         bool Curved = false;
     };
-    // Edges without intervals get unsetIntervals even ones (none when 0).
-    BlockGridInput MakeBlockGridInput(int b, int unsetIntervals = 0);
+    // Edges without intervals get unsetIntervals even ones (none when 0); with
+    // everyIntervals above 0 every edge gets that many, its law kept.
+    BlockGridInput MakeBlockGridInput(int b, int unsetIntervals = 0, int everyIntervals = 0);
     // A cusp of a block between two curved edges that its grid nodes fold: a
     // sharp-corner finding with its cure.
     bool FindCuspCorner(int b, const BlockGridInput &input);

@@ -10,6 +10,7 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 
 #include <QAction>
+#include <QDir>
 #include <QStatusBar>
 #include <QTextEdit>
 
@@ -98,15 +99,27 @@ std::string Mirrored(std::string text) {
     return text;
 }
 
+// The four arcs of a circle round the die of radius r, typed on the Dice page.
+void TypeRing(QWidget *window, QWidget *editor, double centre, double r) {
+    for (const char *angles : {"A1=-45 A2=45", "A1=45 A2=135", "A1=135 A2=225", "A1=225 A2=315"}) {
+        char arc[160];
+        std::snprintf(arc, sizeof arc, "Xc=%.7f Yc=%.7f R=%.4f %s", centre, DieMid, r, angles);
+        ASSERT_NO_FATAL_FAILURE(shell_testing::TypeNewObject(window, editor, "Arc", arc));
+    }
+}
+
 // A circle round the die of radius r in four arcs, typed on the Dice page,
 // each edge of its blocks meshed at 5 intervals, saved: Check and the run
 // give one verdict, in the run's words. A ring a little wider than the
 // corners passes the circle rule, but the grid generator takes each corner
-// and the ring's end 1 µm beside it for one node at 5 intervals: the grid is
-// off the die's edges, and Check names it as the run does. Its cure, more
-// intervals, is followed: the grid fits, and the run takes the ring, whose
-// cells just beyond the heterostructure's radius go to its last ring. The
-// rows run one after another in one window.
+// and the ring's end beside it for one node: the grid is off the die's edges,
+// and Check names it as the run does, with the cure that works. Where a
+// count the Grids page gives parts them, Check names the fewest; where none
+// does (ends a hundredth of a micrometre apart), it names the ring drawn
+// through the corners themselves. Each cure is followed to a run, whose
+// cells just beyond the heterostructure's radius go to its last ring. An
+// outline off the circle is refused for that first, as no count cures it.
+// The rows run one after another in one window.
 TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
     enum Verdict { Runs, OffItsEdges, OffTheCircle, Crossing };
     struct Row {
@@ -114,17 +127,24 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
         bool mirrored;
         double r;
         Verdict verdict;
+        int intervals;  // the cure's count; 0: the ends drawn as one point
     };
     const Row rows[] = {
-        {"on the corners", false, 400, Runs},
-        {"a little wider", false, 401, OffItsEdges},
-        {"much wider", false, 410, OffTheCircle},
-        {"narrower", false, 399, Crossing},
-        {"mirrored, a little wider", true, 401, OffItsEdges},
-        {"mirrored, on the corners", true, 400, Runs},
+        {"on the corners", false, 400, Runs, 0},
+        {"a little wider", false, 401, OffItsEdges, 15},
+        {"a hundredth wider", false, 400.01, OffItsEdges, 0},
+        {"a tenth wider", false, 400.1, OffItsEdges, 0},
+        {"a half wider", false, 400.5, OffItsEdges, 25},
+        {"wider than the circle rule", false, 402, OffTheCircle, 0},
+        {"much wider", false, 410, OffTheCircle, 0},
+        {"narrower", false, 399, Crossing, 0},
+        {"mirrored, a little wider", true, 401, OffItsEdges, 15},
+        {"mirrored, on the corners", true, 400, Runs, 0},
     };
     const std::string mirrored = folder.File("mirrored.kvr");
     beamrun_testing::WriteText(mirrored, Mirrored(ReadFile(project)));
+    const std::string circle = "Boundary with \"Heterostructure\" type must match the diameter of the circle "
+                               "assigned in Active Region tab.";
     int n = 0;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -136,11 +156,7 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
         ASSERT_NE(editor, nullptr);
         EditorPageByClick(editor, 0);
         const double centre = row.mirrored ? -DieMid : DieMid;
-        for (const char *angles : {"A1=-45 A2=45", "A1=45 A2=135", "A1=135 A2=225", "A1=225 A2=315"}) {
-            char arc[160];
-            std::snprintf(arc, sizeof arc, "Xc=%.7f Yc=%.7f R=%.4f %s", centre, DieMid, row.r, angles);
-            ASSERT_NO_FATAL_FAILURE(shell_testing::TypeNewObject(&window, editor, "Arc", arc));
-        }
+        ASSERT_NO_FATAL_FAILURE(TypeRing(&window, editor, centre, row.r));
         std::vector<std::string> boxes = Check();
         ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
         if (row.verdict == Crossing) {
@@ -165,10 +181,12 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
             EXPECT_EQ(run.status, 1) << run.output;
             EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
             if (row.verdict == OffTheCircle) {
-                const std::string circle = "Boundary with \"Heterostructure\" type must match the diameter of the "
-                                           "circle assigned in Active Region tab.";
                 EXPECT_EQ(boxes[0].rfind(circle, 0), 0u) << boxes[0];
-                EXPECT_NE(run.output.find("Error: " + circle), std::string::npos) << run.output;
+                // The run reads the grids before it measures their outline:
+                // where the grid is also off the die's edges it says that.
+                if (run.output.find(" does not fit the block: ") == std::string::npos) {
+                    EXPECT_NE(run.output.find("Error: " + circle), std::string::npos) << run.output;
+                }
                 continue;
             }
             // "The grid of "No Name" (ID=2) does not fit the block: its boundary
@@ -184,10 +202,27 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
             EXPECT_NE(run.output.find(stretch + ", which \"#LINES\" gives it"), std::string::npos)
                 << stretch << "\n" << run.output;
             EXPECT_NE(run.output.find(ends), std::string::npos) << ends << "\n" << run.output;
-            EXPECT_NE(boxes[0].find("give the block's edges more intervals on the Grids page"), std::string::npos)
-                << boxes[0];
-            // The cure: more intervals for every edge.
-            ASSERT_NO_FATAL_FAILURE(Intervals(centre + row.r, DieMid, "RadioButtonEdgesAll", "SpeedButtonNParts20"));
+            if (row.intervals > 0) {
+                const std::string cure = "On the Grids page click the block's shortest edge, Id=";
+                const std::string count = ", and give it " + std::to_string(row.intervals) +
+                                          " intervals or more with Apply to All";
+                EXPECT_NE(boxes[0].find(cure), std::string::npos) << boxes[0];
+                EXPECT_NE(boxes[0].find(count), std::string::npos) << boxes[0];
+                // The cure: that count on a side of the die (the four are
+                // alike), scaled to every other edge.
+                ASSERT_NO_FATAL_FAILURE(Intervals(0, DieMid, "RadioButtonEdgesAll",
+                                                  ("SpeedButtonNParts" + std::to_string(row.intervals)).c_str()));
+            } else {
+                EXPECT_NE(boxes[0].find("No interval count the Grids page gives parts them: draw the two ends as "
+                                        "one point (a ring round a die through the die's corners themselves)"),
+                          std::string::npos)
+                    << boxes[0];
+                // The cure: the intervals and the ring taken back, the ring
+                // drawn again through the corners, and meshed.
+                for (int undo = 0; undo < 5; ++undo) Press(editor, "SpeedButtonUndo");
+                ASSERT_NO_FATAL_FAILURE(TypeRing(&window, editor, centre, 400));
+                ASSERT_NO_FATAL_FAILURE(Intervals(centre + 400, DieMid, "RadioButtonEdgesEmpty", "SpeedButtonNParts5"));
+            }
             EXPECT_EQ(Check(), std::vector<std::string>{});
             EXPECT_EQ(Status(), Passed);
         }
@@ -259,6 +294,39 @@ TEST_F(ActiveLine, SplitIsRefusedAsTheRunRefusesItAndUndoCuresIt) {
     run = Beamrun(project);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+using ScratchCopy = DieRing;
+
+// Check reads the grids from a copy written in the process's own exchange
+// folder; with that folder gone (a cleaner of the temporary folder took it)
+// Check says the grids could not be checked and does not pass, and nothing
+// is written anywhere else. With the folder back it passes again.
+TEST_F(ScratchCopy, UnwritableCopyRefusesInsteadOfPassing) {
+    dialogs.answer = MrNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(Check(), std::vector<std::string>{});
+    QDir temporary(QDir::tempPath());
+    // The editor and the window's own code each hold one.
+    const QStringList own = temporary.entryList({QStringLiteral("lucidra-mesh-*")}, QDir::Dirs);
+    ASSERT_FALSE(own.isEmpty());
+    const QStringList here = QDir::current().entryList(QDir::Files);
+    for (const QString &folder : own) ASSERT_TRUE(temporary.rename(folder, folder + QStringLiteral(".away")));
+    const std::vector<std::string> boxes = Check();
+    for (const QString &folder : own) ASSERT_TRUE(temporary.rename(folder + QStringLiteral(".away"), folder));
+    ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind("The grids could not be checked as the run reads them: Can not write file ", 0), 0u)
+        << boxes[0];
+    EXPECT_NE(Status(), Passed);
+    EXPECT_EQ(QDir::current().entryList(QDir::Files), here);
+    EXPECT_EQ(Check(), std::vector<std::string>{});
+    EXPECT_EQ(Status(), Passed);
 }
 
 }  // namespace

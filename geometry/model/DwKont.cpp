@@ -1891,10 +1891,19 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                 for (const Vec &s : shared)
                     meet |= PieceDistance(p, s) < 2 * zero && PieceDistance(q, s) < 2 * zero;
             if (meet) {
+                // A smooth spline's sampling is no edge of its own: it grazes when
+                // the whole spline stays within the zero of the other out to its far
+                // end. Far out, rounding leaves tiny pieces inside the stretch where
+                // tangent edges meet by their bend alone, which lie along anything.
+                auto liesAlong = [&](const TouchPiece &k, const TouchPiece &o) {
+                    const TouchChain &kc = chains[std::size_t(k.Chain)];
+                    if (!kc.Curve) return LiesAlong(k, o, zero);
+                    return RunsAlong(pieces, kc, 0, kc.Length(), chains[std::size_t(o.Chain)], zero);
+                };
                 int along = -1, whole = -1;
                 for (const TouchPiece *k : {&p, &q}) {
                     const TouchPiece &o = k == &p ? q : p;
-                    if (!LiesAlong(*k, o, zero)) continue;
+                    if (!liesAlong(*k, o)) continue;
                     if (along < 0) along = k->Chain;
                     Prefer(chains, whole, k->Chain);
                 }

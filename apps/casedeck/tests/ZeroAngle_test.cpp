@@ -1012,8 +1012,9 @@ TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
         // Turned, the piece a split would cut is too short for its stored
         // points to bend: Check joins the ends instead.
         {0.01, 0, {{join, T}}, true, 30},
-        // There the tool clicked on the touch first splits the outer arc.
-        {0.01, 0, {{graze, O}, {join, T, true}, {endsOn, T, true}}, true, 30, {T}},
+        // There the tool clicked on the touch first splits nothing: the cure
+        // is the join.
+        {0.01, 0, {{join, T}}, true, 30, {T}},
         // Clicked on the touch before any cure, where the first cure splits at
         // an end 10 um from it (within a pixel): the tool splits there, and the
         // cures go on as they would.
@@ -1074,7 +1075,12 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
             EXPECT_NE(before, after) << note;
     };
     QWidget *drawing = EditorPageByClick(editor, 0);
-    for (const Beside where : besideRow.tried) ASSERT_NO_FATAL_FAILURE(splitAt(place(where), QPoint(0, 0)));
+    for (const Beside where : besideRow.tried) {
+        ASSERT_NO_FATAL_FAILURE(splitAt(place(where), QPoint(0, 0)));
+        // Where Check's first cure is a join, a click on its place names the join.
+        if (!besideRow.cures.empty() && std::string(besideRow.cures.front().says).find("Merge") != std::string::npos)
+            EXPECT_EQ(note.rfind("Nothing split: Check mends the touch there by a join", 0), 0u) << note;
+    }
     for (const BesideCure &cure : besideRow.cures) {
         SCOPED_TRACE(cure.says);
         const std::string said = Check();

@@ -1708,6 +1708,11 @@ void SplitMode(std::uint8_t event) {
                                         "a pixel or two of it. Zoom in to split where you mean."));
                 break;
             }
+            if (pick.Joined) {
+                ShowNote(QStringLiteral("Nothing split: Check mends the touch there by a join, not a split: join the "
+                                        "ends beside it into one point with \"Merge All Points in the Rectangle\"."));
+                break;
+            }
             x = tx;
             y = ty;
             found = touch = true;

@@ -1891,10 +1891,19 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                 for (const Vec &s : shared)
                     meet |= PieceDistance(p, s) < 2 * zero && PieceDistance(q, s) < 2 * zero;
             if (meet) {
+                // A smooth spline's sampling is no edge of its own: it grazes when
+                // the whole spline stays within the zero of the other out to its far
+                // end. Far out, rounding leaves tiny pieces inside the stretch where
+                // tangent edges meet by their bend alone, which lie along anything.
+                auto liesAlong = [&](const TouchPiece &k, const TouchPiece &o) {
+                    const TouchChain &kc = chains[std::size_t(k.Chain)];
+                    if (!kc.Curve) return LiesAlong(k, o, zero);
+                    return RunsAlong(pieces, kc, 0, kc.Length(), chains[std::size_t(o.Chain)], zero);
+                };
                 int along = -1, whole = -1;
                 for (const TouchPiece *k : {&p, &q}) {
                     const TouchPiece &o = k == &p ? q : p;
-                    if (!LiesAlong(*k, o, zero)) continue;
+                    if (!liesAlong(*k, o)) continue;
                     if (along < 0) along = k->Chain;
                     Prefer(chains, whole, k->Chain);
                 }
@@ -2129,6 +2138,8 @@ bool DwgKontur::FindTouchPoint(double reach, double blur, float &x, float &y, To
     // Where Check's cures mend a touch otherwise (a join of ends beside it): no
     // place to split, nor one the click could mean instead.
     std::vector<Vec> told;
+    // Where an end lies on an arc too short to split beside it: Check joins the ends.
+    std::vector<Named> joins;
     int order = 0;
     for (const bool shallow : {false, true}) {
         std::vector<Touch> touches = FindTouches(chains, pieces, zero, shallow);
@@ -2137,7 +2148,9 @@ bool DwgKontur::FindTouchPoint(double reach, double blur, float &x, float &y, To
             ++order;
             if (Between(t.At, at) >= reach + zero) continue;
             told.push_back(t.At);
-            for (const int c : CureSplits(*this, t, chains, zero)) named.push_back({t.At, c, order});
+            const std::vector<int> split = CureSplits(*this, t, chains, zero);
+            if (split.empty() && t.Kind == FindingKind::EndOnMiddle) joins.push_back({t.At, -1, order});
+            for (const int c : split) named.push_back({t.At, c, order});
         }
     }
     auto cureSplits = [&](int chain, const Vec &c) {
@@ -2220,7 +2233,12 @@ bool DwgKontur::FindTouchPoint(double reach, double blur, float &x, float &y, To
         guess |= (o == 0 && !isTold(c)) || (bestOrder == 0 && !isTold(best));
         if (o != 0 && (bestOrder == 0 || o < bestOrder)) bestOrder = o, best = c, ordered = true;
     }
-    if (pick) *pick = {guess, bestOrder != 0, ordered && !guess};
+    // A join Check tells before any split a hand could mean here: the click is its place.
+    const bool joined = std::any_of(joins.begin(), joins.end(), [&](const Named &j) {
+        return (Between(j.At, best) < 2 * zero || Between(j.At, at) - nearest < blur) &&
+               (bestOrder == 0 || j.Order < bestOrder);
+    });
+    if (pick) *pick = {guess, bestOrder != 0, ordered && !guess, joined};
     x = float(best.X);
     y = float(best.Y);
     return true;

@@ -223,6 +223,7 @@ class DwgKontur : public DwgFlags {
         bool Ambiguous = false;  // another point lies as near the click
         bool Cure = false;       // a place where Check's cure splits an object
         bool Ordered = false;    // taken in Check's order over a nearer place of its cures
+        bool Joined = false;     // Check's cure there joins ends rather than splits
     };
     // The point nearest (x, y), within reach, where two objects of the current
     // frame touch or cross as Check computes it; false when there is none.

@@ -525,24 +525,41 @@ TEST_F(ZeroAngle, FarObjectsBesideTheLampAreToldTooFarFromTheRest) {
 // and the spline there, and Check passes.
 TEST_F(ZeroAngle, ASplineLensFarOutIsSplitAtItsNode) {
     const struct {
-        Object floor;
-        const char *sides[2];
-        const char *cure;
-    } floors[] = {{{"Line", "X1=505.5 Y1=1.5 X2=506.5 Y2=1.5"},
-                   {"X1=506.5 Y1=1.5 X2=506.5 Y2=1.2", "X1=505.5 Y1=1.2 X2=505.5 Y2=1.5"},
-                   "Split line Id="},
-                  {{"Arc", "Xc=506 Yc=-0.5 R=2 A1=75.52248781 A2=104.4775122"},
-                   {"X1=506.5 Y1=1.436491673 X2=506.5 Y2=1.2", "X1=505.5 Y1=1.2 X2=505.5 Y2=1.436491673"},
-                   "Split arc Id="}};
-    for (const auto &[floor, sides, cure] : floors)
+        bool arc;  // the floor an arc (else a line)
+        double turn;  // the lens turned about its node, degrees
+    } floors[] = {{false, 0}, {true, 0}, {true, 45}, {true, 120}};
+    constexpr double degrees = 180 / M_PI;
+    for (const auto &[arc, turn] : floors)
         for (const QPoint off : {QPoint(0, 0), QPoint(3, -2)}) {
-            SCOPED_TRACE(testing::Message() << cure << " " << off.x() << ", " << off.y());
+            const char *cure = arc ? "Split arc Id=" : "Split line Id=";
+            SCOPED_TRACE(testing::Message() << cure << " turned " << turn << " " << off.x() << ", " << off.y());
+            const double c = std::cos(turn / degrees), s = std::sin(turn / degrees);
+            auto at = [&](double x, double y) {
+                return std::pair{506 + (x - 506) * c - (y - 1.5) * s, 1.5 + (x - 506) * s + (y - 1.5) * c};
+            };
+            auto points = [&](std::vector<std::pair<double, double>> ps) {
+                std::string text;
+                for (std::size_t i = 0; i < ps.size(); ++i) {
+                    const auto [x, y] = at(ps[i].first, ps[i].second);
+                    const std::string n = std::to_string(i + 1);
+                    text += (i ? " X" : "X") + n + "=" + Typed(x) + " Y" + n + "=" + Typed(y);
+                }
+                return text;
+            };
+            const auto [xc, yc] = at(506, -0.5);
+            const std::string typed[] = {
+                arc ? "Xc=" + Typed(xc) + " Yc=" + Typed(yc) + " R=2 A1=" + Typed(75.52248781 + turn) +
+                          " A2=" + Typed(104.4775122 + turn)
+                    : points({{505.5, 1.5}, {506.5, 1.5}}),
+                points({{506.5, arc ? 1.436491673 : 1.5}, {506.5, 1.2}}),
+                points({{506.5, 1.2}, {505.5, 1.2}}),
+                points({{505.5, 1.2}, {505.5, arc ? 1.436491673 : 1.5}}),
+                points({{505.7, 1.7}, {506, 1.5}, {506.3, 1.7}}),
+                points({{506.3, 1.7}, {505.7, 1.7}})};
             ASSERT_NO_FATAL_FAILURE(OpenCopy());
-            for (const Object &object : {floor, Object{"Line", sides[0]}, Object{"Line", "X1=506.5 Y1=1.2 X2=505.5 Y2=1.2"},
-                                         Object{"Line", sides[1]},
-                                         Object{"Splain", "X1=505.7 Y1=1.7 X2=506 Y2=1.5 X3=506.3 Y3=1.7"},
-                                         Object{"Line", "X1=506.3 Y1=1.7 X2=505.7 Y2=1.7"}})
-                ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+            for (std::size_t i = 0; i < std::size(typed); ++i)
+                ASSERT_NO_FATAL_FAILURE(TypeNewObject(
+                    {i == 0 ? (arc ? "Arc" : "Line") : i == 4 ? "Splain" : "Line", typed[i].c_str()}));
             const std::string refusal = Check();
             ASSERT_NE(refusal.find(cure), std::string::npos) << refusal;
             messages.boxes.clear();
@@ -995,8 +1012,9 @@ TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
         // Turned, the piece a split would cut is too short for its stored
         // points to bend: Check joins the ends instead.
         {0.01, 0, {{join, T}}, true, 30},
-        // There the tool clicked on the touch first splits the outer arc.
-        {0.01, 0, {{graze, O}, {join, T, true}, {endsOn, T, true}}, true, 30, {T}},
+        // There the tool clicked on the touch first splits nothing: the cure
+        // is the join.
+        {0.01, 0, {{join, T}}, true, 30, {T}},
         // Clicked on the touch before any cure, where the first cure splits at
         // an end 10 um from it (within a pixel): the tool splits there, and the
         // cures go on as they would.
@@ -1057,7 +1075,12 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
             EXPECT_NE(before, after) << note;
     };
     QWidget *drawing = EditorPageByClick(editor, 0);
-    for (const Beside where : besideRow.tried) ASSERT_NO_FATAL_FAILURE(splitAt(place(where), QPoint(0, 0)));
+    for (const Beside where : besideRow.tried) {
+        ASSERT_NO_FATAL_FAILURE(splitAt(place(where), QPoint(0, 0)));
+        // Where Check's first cure is a join, a click on its place names the join.
+        if (!besideRow.cures.empty() && std::string(besideRow.cures.front().says).find("Merge") != std::string::npos)
+            EXPECT_EQ(note.rfind("Nothing split: Check mends the touch there by a join", 0), 0u) << note;
+    }
     for (const BesideCure &cure : besideRow.cures) {
         SCOPED_TRACE(cure.says);
         const std::string said = Check();

@@ -573,11 +573,11 @@ bool Hub::LoadFromFile(const std::u16string &file) {
             // said with the section it goes with, as beamrun says it, after
             // what the library said of its own section.
             std::string said = BoxesOf(part);
-            if (!part.trailerPresent)
+            if (part.boxes.empty() && !incomplete.empty())
+                said = "\n" + section + ": " + incomplete;
+            else if (!part.trailerPresent)
                 said = said.substr(0, said.find("\n" + Utf8(part.part->trailer) + ": ")) +
                        (incomplete.empty() ? "" : "\n" + section + ": " + incomplete);
-            else if (part.boxes.empty() && !incomplete.empty())
-                said = "\n" + section + ": " + incomplete;
             failed += said;
             // The section after it is read only with it: a damaged own section
             // leaves it out, and the box says so as for a missing one.

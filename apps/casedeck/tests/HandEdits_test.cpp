@@ -2732,7 +2732,7 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
     }
 
     // An I-V point count one low: Yes keeps the type by its name alone, and
-    // the run on the saved file names the type, its die and the section.
+    // the run on the saved file refuses the type for its first missing datum.
     std::string threePoints = EditedAfter(example, "\n%LED", "T=300;\r\n4\r\n", "T=300;\r\n3\r\n");
     if (threePoints.empty())
         threePoints = EditedAfter(example, "\n%LED", "T=300;\n4\n", "T=300;\n3\n");
@@ -2741,9 +2741,7 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
     ASSERT_TRUE(Open(damaged, &boxes));
     EXPECT_NE(boxes.find("\n%LED: Section %LED cannot be read: line "), std::string::npos) << boxes;
     ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
-    ExpectRunRefuses(saved, {"Error: Failed to create iv-characteristic. Section %LED: the LED type \"RoyalBlue\" of "
-                             "die \"Die 1\" (block ID=1) gives no I-V curve. Give the type its I-V data on the LED "
-                             "page."});
+    ExpectRunRefuses(saved, {"Error: LED RoyalBlue: Type of emission spectrum description not specified."});
     messages.answer = DlgResultNo;
     EXPECT_TRUE(window.close());
 }

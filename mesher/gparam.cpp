@@ -29,8 +29,7 @@ double RoundTo(double c, int d) {
 void scale_to_region(GParam &params, double size) {
     if (!(size > 0) || !std::isfinite(size))
         return;
-    // Beyond 10^20 either way the decimals run out before the tolerances do.
-    const int k = std::clamp(int(std::floor(std::log10(size))), -20, 20);
+    const int k = int(std::floor(std::log10(size)));
     if (k == 0)
         return;
     const double scale = std::pow(10.0, k);

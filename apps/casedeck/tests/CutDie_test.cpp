@@ -66,20 +66,8 @@ std::string ReplacedOnce(std::string text, const std::string &from, const std::s
     return text;
 }
 
-class CutDie : public ExampleCasedeck {
+class CutDie : public ShownExampleCasedeck {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        window.close();
-    }
-
     void TypeNewObject(const char *object, const char *text) {
         shell_testing::TypeNewObject(&window, editor, object, text);
     }

@@ -29,20 +29,8 @@ constexpr double DieMid = 282.8427124;
 constexpr int RunTimeoutMs = 300000;
 const std::string Passed = "The project passed the check.";
 
-class DieRing : public ExampleCasedeck {
+class DieRing : public ShownExampleCasedeck {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        window.close();
-    }
-
     // Project > Check: the boxes it showed.
     std::vector<std::string> Check() {
         messages.boxes.clear();

@@ -200,20 +200,8 @@ int RunDice(const std::string &output) {
     return dice;
 }
 
-class NewBlockTags : public ExampleCasedeck {
+class NewBlockTags : public ShownExampleCasedeck {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        window.close();
-    }
-
     void TypeNewObject(const char *object, const char *text) {
         auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
         QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());

@@ -149,4 +149,21 @@ class ExampleCasedeck : public ::testing::Test {
     }
 };
 
+// ExampleCasedeck shown and active before each case, as a user finds it, and
+// closed after it without asking about its changes.
+class ShownExampleCasedeck : public ExampleCasedeck {
+  protected:
+    void SetUp() override {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    }
+    void TearDown() override {
+        messages.Stop();
+        dialogs.answer = MrNo;
+        window.close();
+    }
+};
+
 }  // namespace shell_testing

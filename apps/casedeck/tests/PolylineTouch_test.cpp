@@ -165,20 +165,8 @@ struct Outcome {
     double failed = -1;
 };
 
-class PolylineTouch : public ExampleCasedeck {
+class PolylineTouch : public ShownExampleCasedeck {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        window.close();
-    }
-
     void TypeNewObject(const Object &object) {
         auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
         QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());

@@ -185,20 +185,8 @@ std::string Arcs(const std::string &saved) {
     return arcs;
 }
 
-class SplitTool : public ExampleCasedeck {
+class SplitTool : public ShownExampleCasedeck {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        window.close();
-    }
-
     void TypeNewObject(const Object &object) {
         auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
         QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());

@@ -153,20 +153,8 @@ double Figure(const std::string &output, const std::string &name) {
     return at == std::string::npos ? std::nan("") : std::stod(output.substr(output.find(':', at) + 1));
 }
 
-class ZeroAngle : public ExampleCasedeck {
+class ZeroAngle : public ShownExampleCasedeck {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        window.close();
-    }
-
     void TypeNewObject(const Object &object) {
         auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
         QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());

@@ -1627,6 +1627,9 @@ void ConcentricArcsMode(std::uint8_t event) {
 
 // ---- Splitting ----
 
+// The advice to zoom in, where the view can zoom in further.
+QString OrZoomIn() { return D().Scale < MaxScale ? QStringLiteral(", or zoom in") : QString(); }
+
 // Why a split click changed nothing: the objects near it that pass through the
 // point it took all end there. Needs the objects near the click marked.
 QString NothingSplitText(bool snapped, float x, float y) {
@@ -1636,11 +1639,12 @@ QString NothingSplitText(bool snapped, float x, float y) {
     const QStringList ending = D().MarkedEndingAt(Of::NearMouse, x, y);
     if (ending.isEmpty())
         return QStringLiteral("Nothing split: no object near the click passes through ") + at +
-               QStringLiteral(". Click on the object to split, or zoom in.");
+               QStringLiteral(". Click on the object to split") + OrZoomIn() + QLatin1Char('.');
     if (snapped && ending.size() == 1 && D().CountMarkedPassingThrough(Of::NearMouse, x, y) == 1)
         return QStringLiteral("Nothing split: the click snapped to the end of ") + ending.front() +
                QStringLiteral(" at ") + at +
-               QStringLiteral(", which lies on no other object. Click farther from that end, or zoom in.");
+               QStringLiteral(", which lies on no other object. Click farther from that end") + OrZoomIn() +
+               QLatin1Char('.');
     QString names = ending.front();
     for (qsizetype i = 1; i < ending.size(); ++i)
         names += (i + 1 == ending.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) + ending[i];
@@ -1648,7 +1652,8 @@ QString NothingSplitText(bool snapped, float x, float y) {
                    (ending.size() == 1 ? QStringLiteral(" already ends at ") : QStringLiteral(" already end at ")) + at +
                    QLatin1Char('.');
     if (snapped)
-        text += QStringLiteral(" The click snapped to that point: to split elsewhere, click farther from it, or zoom in.");
+        text += QStringLiteral(" The click snapped to that point: to split elsewhere, click farther from it") + OrZoomIn() +
+                QLatin1Char('.');
     return text;
 }
 
@@ -1661,7 +1666,8 @@ QString SplitText(bool snapped, bool elsewhere, int nSplit, float x, float y) {
     const QString what = nSplit == 1 ? QStringLiteral("1 object") : QString::number(nSplit) + QStringLiteral(" objects");
     if (elsewhere && snapped)
         return QStringLiteral("Split ") + what + QStringLiteral(" at the point ") + at +
-               QStringLiteral(" near the click. To split elsewhere, click farther from that point, or zoom in.");
+               QStringLiteral(" near the click. To split elsewhere, click farther from that point") + OrZoomIn() +
+               QLatin1Char('.');
     if (elsewhere)
         return QStringLiteral("Split ") + what + QStringLiteral(" at ") + at +
                QStringLiteral(", where the objects near the click meet.");
@@ -1685,6 +1691,13 @@ void SplitMode(std::uint8_t event) {
             ShowNote(QStringLiteral("Nothing split: no object near the click."));
             break;
         }
+        // Where Check finds the objects stored too coarsely for the zero, a
+        // split would land on a guess: Check's words and cure instead.
+        if (QString far; D().TooFarToSplit(Of::NearMouse, far)) {
+            D().Redraw();
+            ShowNote(QStringLiteral("Nothing split: ") + far);
+            break;
+        }
         bool found = false;
         float x = 0, y = 0;
         float clickX = 0, clickY = 0;
@@ -1705,7 +1718,9 @@ void SplitMode(std::uint8_t event) {
         if (D().FindTouchPoint(8.0 / D().Scale, 2.0 / D().Scale, tx, ty, &pick)) {
             if (pick.Ambiguous) {
                 ShowNote(QStringLiteral("Nothing split: the objects near the click meet at more than one point within "
-                                        "a pixel or two of it. Zoom in to split where you mean."));
+                                        "a pixel or two of it. ") +
+                         (D().Scale < MaxScale ? QStringLiteral("Zoom in to split where you mean.")
+                                               : QStringLiteral("Click nearer the one you mean.")));
                 break;
             }
             if (pick.Joined) {

@@ -2258,6 +2258,16 @@ double DwgKontur::StoredStep(double magnitude) {
 }
 
 bool DwgKontur::FindFarObjects(int count, const LinesCrossType &list) {
+    DrawingFinding f;
+    std::vector<std::int32_t> far;
+    if (!FarFinding(count, list, f, far)) return false;
+    findings.push_back(std::move(f));
+    for (const std::int32_t c : far) SetFlagOfId(Of::Faulty, c);
+    return true;
+}
+
+bool DwgKontur::FarFinding(int count, const LinesCrossType &list, DrawingFinding &f,
+                           std::vector<std::int32_t> &far) const {
     count = std::min(count, int(list.size()));
     std::vector<TouchChain> chains;
     std::vector<TouchPiece> pieces;
@@ -2278,11 +2288,11 @@ bool DwgKontur::FindFarObjects(int count, const LinesCrossType &list) {
                 if (m > farthest) farthest = m, id = c.Id;
             }
         }
+    far.clear();
     if (id == 0 || StoredStep(farthest) <= CoarsestStoredStep()) return false;
     // Objects stored finely enough where they lie stay there: the lamp on its
     // axis must not move with the far ones. The far ones alone are marked.
     std::int32_t nearId = 0;
-    std::vector<std::int32_t> far;
     for (const TouchChain &c : chains) {
         bool coarse = false;
         for (int k = c.First; k < c.First + c.Count; ++k) {
@@ -2295,7 +2305,7 @@ bool DwgKontur::FindFarObjects(int count, const LinesCrossType &list) {
         else if (nearId == 0)
             nearId = c.Id;
     }
-    DrawingFinding f;
+    f = DrawingFinding();
     f.Kind = FindingKind::FarFromOrigin;
     f.Ids = {AbsId(id)};
     // Moved by whole units, every coordinate stays exact in float. A drawing
@@ -2307,8 +2317,31 @@ bool DwgKontur::FindFarObjects(int count, const LinesCrossType &list) {
     else if (StoredStep(std::max(right - left, bottom - top) / 2 + 1) <= CoarsestStoredStep())
         f.Steps.push_back({CureAction::Move, AbsId(id), cx, cy, 0, 0});
     f.Cure = CureText(f);
-    findings.push_back(std::move(f));
+    return true;
+}
+
+bool DwgKontur::TooFarToSplit(int element, QString &cure) {
+    LinesCrossType list;
+    int count = 0;
+    CollectBoundarySegments(1, list, count, CurrentFrame);
+    list.resize(std::size_t(count));
+    count = 0;
+    CollectBoundarySegments(2, list, count, CurrentFrame);
+    DrawingFinding f;
+    std::vector<std::int32_t> far;
+    if (!FarFinding(count, list, f, far)) return false;
+    auto marked = [&](std::int32_t id) {
+        id = AbsId(id);
+        if (const int n = FindLineById(id)) return HasMark(Lines[n].Flags, element);
+        if (const int n = FindArcById(id)) return HasMark(Arcs[n].Flags, element);
+        if (const int n = FindSplineById(id)) return HasMark(Splines[n].Flags, element);
+        return false;
+    };
+    if (std::none_of(far.begin(), far.end(), marked)) return false;
+    // Marked as Check marks them, which the cure's words point to.
     for (const std::int32_t c : far) SetFlagOfId(Of::Faulty, c);
+    ErrorsShown = true;
+    cure = f.Cure;
     return true;
 }
 

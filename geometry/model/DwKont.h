@@ -232,6 +232,11 @@ class DwgKontur : public DwgFlags {
     // in Check's order is taken (a place its cures mend by a join is none the
     // click could mean); otherwise the pick is ambiguous.
     bool FindTouchPoint(double reach, double blur, float &x, float &y, TouchPick *pick = nullptr) const;
+    // Whether an object of the current frame carrying the mark is stored too
+    // coarsely for the drawing's zero, as Check finds it: a split there would
+    // be a guess. Then the far objects are marked as Check marks them, and cure
+    // gets Check's words for them.
+    bool TooFarToSplit(int element, QString &cure);
     // The step between neighbouring stored (float) coordinates of that size.
     static double StoredStep(double magnitude);
     // The coarsest step of stored coordinates at which Check tells a touch from
@@ -422,6 +427,8 @@ class DwgKontur : public DwgFlags {
     bool FindLooseEnds();
     // Objects whose coordinates float storage keeps in steps of more than a quarter of the zero.
     bool FindFarObjects(int count, const LinesCrossType &list);
+    // Their finding, worded, and the ids of the objects stored that coarsely; false when none is.
+    bool FarFinding(int count, const LinesCrossType &list, DrawingFinding &f, std::vector<std::int32_t> &far) const;
     // Marks (and adds the findings of) edges leaving a point of the frame along
     // one tangent with one bend, which no walk can order.
     bool FindUnorderedCorners(int frame);

@@ -11,6 +11,7 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "geometry/model/DwComplete.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -245,8 +246,11 @@ class ZeroAngle : public ShownExampleCasedeck {
 
     // Intervals for the edges of the Grids page's scope, picked with the lens's
     // bottom; the boxes the page shows for them.
-    std::vector<std::string> GiveIntervals(const char *scope, const char *count) {
-        const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
+    std::vector<std::string> GiveIntervals(const char *scope, const char *count, bool zoomed = false) {
+        // Zoomed in on the lamp where other objects lie far beside it.
+        if (zoomed) ZoomInAt(0.3, 1.0, 2, 100);
+        const DrawingView gridsView(editor, zoomed ? Find<QWidget>(editor, "PaintBoxGrid")
+                                                   : EditorPageByClick(editor, 2));
         gridsView.Click(0.3, 1.0);
         messages.boxes.clear();
         Press(editor, scope);
@@ -264,7 +268,8 @@ class ZeroAngle : public ShownExampleCasedeck {
         ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(row));
     }
 
-    void SaveCheckAndRun(const Row &row) {
+    // Beyond the far-field radius's default the run is given one that holds the lamp.
+    void SaveCheckAndRun(const Row &row, const char *radius = "--Radius=1000") {
         messages.boxes.clear();
         const std::string meshed = Saved();
         EXPECT_EQ(messages.boxes, std::vector<std::string>{});
@@ -296,19 +301,24 @@ class ZeroAngle : public ShownExampleCasedeck {
         }
 
         const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
-            {"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10", window.FileName().toStdString()});
+            {"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10", radius, window.FileName().toStdString()});
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_GT(Figure(run.output, "Luminous flux"), 1) << run.output;
         EXPECT_EQ(Figure(run.output, "Failed rays"), 0) << run.output;
     }
 
-    // The wheel zooms round the mouse, held over the place, to the zoom limit,
-    // on the editor's page of that index (fitted first).
-    void ZoomInAt(double x, double y, int page = 0) {
+    // The wheel zooms round the mouse, held over the place, on the editor's
+    // page of that index (fitted first): 26 turns, or until the drawing shows
+    // that many pixels a millimetre (or the wheel zooms no further).
+    void ZoomInAt(double x, double y, int page = 0, double pixelsPerMm = 0) {
         QWidget *drawing = EditorPageByClick(editor, page);
-        const QPoint over = DrawingView(editor, drawing).At(x, y);
-        SendMouse(drawing, QEvent::MouseMove, over, Qt::NoButton);
-        for (int i = 0; i < 26; ++i) {
+        double was = 0;
+        for (int i = 0; pixelsPerMm > 0 || i < 26; ++i) {
+            const DrawingView view(editor, drawing);
+            if (pixelsPerMm > 0 && (view.Scale() >= 0.999 * pixelsPerMm || view.Scale() <= was)) break;
+            was = view.Scale();
+            const QPoint over = view.At(x, y);
+            SendMouse(drawing, QEvent::MouseMove, over, Qt::NoButton);
             QWheelEvent wheel(over, drawing->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(drawing, &wheel);
@@ -507,23 +517,37 @@ TEST_F(ZeroAngle, FarObjectsBesideTheLampAreToldTooFarFromTheRest) {
 }
 
 // A spline lens whose node rests on the floor of a box, a line's or an arc's,
-// typed 500 mm out beside the lamp, where the spline's bend beside its node is
-// no larger than the rounding of stored points: Check asks for the split at the
-// node; zoomed in there, a click on it (or a few pixels off) splits the floor
-// and the spline there, and Check passes.
+// typed far out beside the lamp, turned about its node (upright too) and
+// mirrored, where the spline's bend beside its node is no larger than the
+// rounding of stored points. Where points are stored finely enough for the
+// zero, Check asks for the split at the node, and zoomed in as far as the
+// wheel goes, a click on it (or a few pixels off) splits the floor and the
+// spline there. Farther out, Check and the split tool both tell the box too far
+// from the rest; moved nearer as told, it takes the split. Check passes, the
+// two new regions mesh, and the saved lamp runs. One after another in one window.
 TEST_F(ZeroAngle, ASplineLensFarOutIsSplitAtItsNode) {
     const struct {
-        bool arc;  // the floor an arc (else a line)
-        double turn;  // the lens turned about its node, degrees
-    } floors[] = {{false, 0}, {true, 0}, {true, 45}, {true, 120}};
+        bool arc;       // the floor an arc (else a line)
+        double turn;    // the lens turned about its node, degrees
+        bool mirrored;  // across the upright through its node, before the turn
+        double out;     // how far out beside the lamp, mm
+    } lenses[] = {{false, 0, false, 500},   {true, 0, false, 500},     {true, 45, false, 500},
+                  {true, 120, false, 500},  {false, 90, false, 500},   {true, 97.3, true, 500},
+                  {false, 90, false, 2000}, {true, 90, false, 2000},   {false, 75, false, 2000},
+                  {true, 97.3, false, 2000}, {false, 97.3, true, 2000}, {true, 105, true, 2000},
+                  {false, 75, true, 2000},  {false, 90, false, 5000},  {true, 97.3, true, 5000}};
     constexpr double degrees = 180 / M_PI;
-    for (const auto &[arc, turn] : floors)
+    for (const auto &[arc, turn, mirrored, out] : lenses)
         for (const QPoint off : {QPoint(0, 0), QPoint(3, -2)}) {
             const char *cure = arc ? "Split arc Id=" : "Split line Id=";
-            SCOPED_TRACE(testing::Message() << cure << " turned " << turn << " " << off.x() << ", " << off.y());
+            SCOPED_TRACE(testing::Message() << cure << " turned " << turn << (mirrored ? " mirrored" : "") << " at "
+                                            << out << " mm, clicked " << off.x() << ", " << off.y());
             const double c = std::cos(turn / degrees), s = std::sin(turn / degrees);
+            // Where a point given beside the node lies, the node at (out + 6, 1.5).
+            double nodeX = out + 6;
             auto at = [&](double x, double y) {
-                return std::pair{506 + (x - 506) * c - (y - 1.5) * s, 1.5 + (x - 506) * s + (y - 1.5) * c};
+                const double u = mirrored ? -x : x;
+                return std::pair{nodeX + u * c - y * s, 1.5 + u * s + y * c};
             };
             auto points = [&](std::vector<std::pair<double, double>> ps) {
                 std::string text;
@@ -534,42 +558,92 @@ TEST_F(ZeroAngle, ASplineLensFarOutIsSplitAtItsNode) {
                 }
                 return text;
             };
-            const auto [xc, yc] = at(506, -0.5);
+            const auto [xc, yc] = at(0, -2);
+            const double rim = arc ? 1.436491673 - 1.5 : 0;
             const std::string typed[] = {
                 arc ? "Xc=" + Typed(xc) + " Yc=" + Typed(yc) + " R=2 A1=" + Typed(75.52248781 + turn) +
                           " A2=" + Typed(104.4775122 + turn)
-                    : points({{505.5, 1.5}, {506.5, 1.5}}),
-                points({{506.5, arc ? 1.436491673 : 1.5}, {506.5, 1.2}}),
-                points({{506.5, 1.2}, {505.5, 1.2}}),
-                points({{505.5, 1.2}, {505.5, arc ? 1.436491673 : 1.5}}),
-                points({{505.7, 1.7}, {506, 1.5}, {506.3, 1.7}}),
-                points({{506.3, 1.7}, {505.7, 1.7}})};
+                    : points({{-0.5, 0}, {0.5, 0}}),
+                points({{0.5, rim}, {0.5, -0.3}}),
+                points({{0.5, -0.3}, {-0.5, -0.3}}),
+                points({{-0.5, -0.3}, {-0.5, rim}}),
+                points({{-0.3, 0.2}, {0, 0}, {0.3, 0.2}}),
+                points({{0.3, 0.2}, {-0.3, 0.2}})};
             ASSERT_NO_FATAL_FAILURE(OpenCopy());
             for (std::size_t i = 0; i < std::size(typed); ++i)
                 ASSERT_NO_FATAL_FAILURE(TypeNewObject(
                     {i == 0 ? (arc ? "Arc" : "Line") : i == 4 ? "Splain" : "Line", typed[i].c_str()}));
+            QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
+            // The split tool clicked on the node zoomed in as far as it goes: what it says.
+            auto splitAtTheNode = [&] {
+                ZoomInAt(nodeX, 1.5, 0, MaxScale);
+                const DrawingView zoomed(editor, drawing);
+                Press(editor, "SpeedButtonBreak");
+                const QPoint p = zoomed.At(nodeX, 1.5) + off;
+                SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+                SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+                SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+                QApplication::processEvents();
+                const std::string said = Find<QLabel>(editor, "PanelStatus")->text().trimmed().toStdString();
+                EXPECT_EQ(said.find("Zoom in"), std::string::npos) << said;
+                EXPECT_EQ(said.find("zoom in"), std::string::npos) << said;
+                EXPECT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+                KeyToFocus(Qt::Key_Escape);
+                EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+                return said;
+            };
+            if (DwgKontur::StoredStep(out + 7) > 0.25e-3) {
+                const std::string far = Check();
+                EXPECT_NE(far.find("lies so far from the origin"), std::string::npos) << far;
+                EXPECT_NE(far.find("move the marked objects nearer the rest"), std::string::npos) << far;
+                messages.boxes.clear();
+                const std::vector<std::pair<double, double>> before = SavedPoints(Saved());
+                const std::string said = splitAtTheNode();
+                EXPECT_EQ(said.rfind("Nothing split: ", 0), 0u) << said;
+                EXPECT_NE(said.find(far.substr(far.find("lies so far"), far.find('\n') - far.find("lies so far"))),
+                          std::string::npos)
+                    << said << "\n" << far;
+                EXPECT_EQ(SavedPoints(Saved()), before);
+                // The box and lens caught in the selection rectangle at the fitted
+                // scale, where the lamp lies far from them, and moved beside it.
+                const DrawingView fitted(editor, EditorPageByClick(editor, 0));
+                Press(editor, "SpeedButtonSelectRect");
+                const QPoint corner = fitted.At(nodeX, 1.5) + QPoint(17, 17);
+                SendMouse(drawing, QEvent::MouseMove, corner, Qt::NoButton);
+                SendMouse(drawing, QEvent::MouseButtonDblClick, corner, Qt::LeftButton);
+                SendMouse(drawing, QEvent::MouseButtonRelease, corner, Qt::NoButton);
+                QApplication::processEvents();
+                ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+                KeyToFocus(Qt::Key_Escape);
+                WhenModal([&](QWidget *box) {
+                    TypeInto(box, "EditDx", QString::number(-out));
+                    TypeInto(box, "EditDy", QStringLiteral("0"));
+                    QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
+                });
+                Press(editor, "SpeedButtonMoveDxDy");
+                ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+                nodeX -= out;
+            }
             const std::string refusal = Check();
             ASSERT_NE(refusal.find(cure), std::string::npos) << refusal;
             messages.boxes.clear();
-            ZoomInAt(506, 1.5);
-            QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
-            const DrawingView zoomed(editor, drawing);
-            Press(editor, "SpeedButtonBreak");
-            const QPoint p = zoomed.At(506, 1.5) + off;
-            SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
-            SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
-            SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
-            QApplication::processEvents();
-            const std::string said = Find<QLabel>(editor, "PanelStatus")->text().trimmed().toStdString();
+            const std::string said = splitAtTheNode();
             EXPECT_EQ(said.rfind("Split 2 objects", 0), 0u) << said;
-            ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
-            KeyToFocus(Qt::Key_Escape);
-            EXPECT_EQ(messages.boxes, std::vector<std::string>{});
             const std::string verdict = Check();
             EXPECT_EQ(verdict.rfind("These blocks have no grid: ", 0), 0u) << verdict;
             int atNode = 0;
-            for (const auto &[x, y] : SavedPoints(Saved())) atNode += std::hypot(x - 506, y - 1.5) < 1e-6;
+            for (const auto &[x, y] : SavedPoints(Saved())) atNode += std::hypot(x - nodeX, y - 1.5) < 1e-6;
             EXPECT_EQ(atNode, 1);
+
+            // The lens and the box below its floor given silicone, meshed, saved and run.
+            ZoomInAt(nodeX, 1.5, 1, 200);
+            const DrawingView blocksView(editor, Find<QWidget>(editor, "PaintBoxTransport"));
+            PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+            Row lens = {"lens", {}, {}, {at(0, 0.05), at(0, -0.05)}, {}, 7, 1};
+            for (const auto &[x, y] : lens.silicone) blocksView.Click(x, y);
+            Press(editor, "BitBtnApplyMaterials");
+            EXPECT_EQ(GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5", true), std::vector<std::string>{});
+            ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(lens, nodeX > 900 ? "--Radius=3000" : "--Radius=1000"));
         }
 }
 

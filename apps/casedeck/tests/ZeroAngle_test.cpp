@@ -312,12 +312,15 @@ class ZeroAngle : public ShownExampleCasedeck {
     // that many pixels a millimetre (or the wheel zooms no further).
     void ZoomInAt(double x, double y, int page = 0, double pixelsPerMm = 0) {
         QWidget *drawing = EditorPageByClick(editor, page);
+        QPoint over = DrawingView(editor, drawing).At(x, y);
         double was = 0;
         for (int i = 0; pixelsPerMm > 0 || i < 26; ++i) {
-            const DrawingView view(editor, drawing);
-            if (pixelsPerMm > 0 && (view.Scale() >= 0.999 * pixelsPerMm || view.Scale() <= was)) break;
-            was = view.Scale();
-            const QPoint over = view.At(x, y);
+            if (pixelsPerMm > 0) {
+                const DrawingView view(editor, drawing);
+                if (view.Scale() >= 0.999 * pixelsPerMm || view.Scale() <= was) break;
+                was = view.Scale();
+                over = view.At(x, y);
+            }
             SendMouse(drawing, QEvent::MouseMove, over, Qt::NoButton);
             QWheelEvent wheel(over, drawing->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -578,6 +581,7 @@ TEST_F(ZeroAngle, ASplineLensFarOutIsSplitAtItsNode) {
             auto splitAtTheNode = [&] {
                 ZoomInAt(nodeX, 1.5, 0, MaxScale);
                 const DrawingView zoomed(editor, drawing);
+                EXPECT_GT(zoomed.Scale(), 0.98 * MaxScale);
                 Press(editor, "SpeedButtonBreak");
                 const QPoint p = zoomed.At(nodeX, 1.5) + off;
                 SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
@@ -604,6 +608,7 @@ TEST_F(ZeroAngle, ASplineLensFarOutIsSplitAtItsNode) {
                           std::string::npos)
                     << said << "\n" << far;
                 EXPECT_EQ(SavedPoints(Saved()), before);
+                EXPECT_EQ(Check(), far);
                 // The box and lens caught in the selection rectangle at the fitted
                 // scale, where the lamp lies far from them, and moved beside it.
                 const DrawingView fitted(editor, EditorPageByClick(editor, 0));

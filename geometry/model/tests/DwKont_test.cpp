@@ -2288,3 +2288,86 @@ TEST_F(DwKontNodes, EdgeNodesAlongLinesArcsAndPolylines) {
 
 }  // namespace
 
+
+// A spline lens resting with its node on a box's floor, a line's or an arc's,
+// typed turned upright (and mirrored) far out. Where stored points step by no
+// more than a quarter of the zero, Check asks for the split at the node, and
+// the split tool's search takes the node from any click within a few pixels of
+// it at the zoom limit, never two places; beyond, the tool is told what Check
+// tells, and neither asks for the split.
+TEST_F(DwKont, AFarSplineLensIsFoundAtItsNodeAtTheZoomLimitOrToldTooFar) {
+    const double pixel = 1 / double(MaxScale);
+    auto typed = [](double v) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.10g", v);
+        return std::string(buffer);
+    };
+    for (const double out : {500.0, 2000.0, 4000.0, 5000.0})
+        for (const bool arc : {false, true})
+            for (const bool mirrored : {false, true})
+                for (const double turn : {75.0, 82.5, 90.0, 97.3, 105.0}) {
+                    SCOPED_TRACE(testing::Message() << (arc ? "arc" : "line") << " floor turned " << turn
+                                                    << (mirrored ? " mirrored" : "") << " at " << out << " mm");
+                    auto d = MakeDoc();
+                    const double a = turn * M_PI / 180, c = std::cos(a), s = std::sin(a), nodeX = out + 6;
+                    auto at = [&](double x, double y) {
+                        const double u = mirrored ? -x : x;
+                        return std::pair{nodeX + u * c - y * s, 1.5 + u * s + y * c};
+                    };
+                    auto points = [&](std::vector<std::pair<double, double>> ps) {
+                        std::string text;
+                        for (std::size_t i = 0; i < ps.size(); ++i) {
+                            const auto [x, y] = at(ps[i].first, ps[i].second);
+                            const std::string n = std::to_string(i + 1);
+                            text += (i ? " X" : "X") + n + "=" + typed(x) + " Y" + n + "=" + typed(y);
+                        }
+                        return QString::fromStdString(text);
+                    };
+                    const double rim = arc ? 1.436491673 - 1.5 : 0;
+                    const auto [xc, yc] = at(0, -2);
+                    QString error;
+                    if (arc)
+                        d->AddObjectByText('A',
+                                           QString::fromStdString("Xc=" + typed(xc) + " Yc=" + typed(yc) + " R=2 A1=" +
+                                                                  typed(75.52248781 + turn) +
+                                                                  " A2=" + typed(104.4775122 + turn)),
+                                           error);
+                    else
+                        d->AddObjectByText('L', points({{-0.5, 0}, {0.5, 0}}), error);
+                    d->AddObjectByText('L', points({{0.5, rim}, {0.5, -0.3}}), error);
+                    d->AddObjectByText('L', points({{0.5, -0.3}, {-0.5, -0.3}}), error);
+                    d->AddObjectByText('L', points({{-0.5, -0.3}, {-0.5, rim}}), error);
+                    d->AddObjectByText('S', points({{-0.3, 0.2}, {0, 0}, {0.3, 0.2}}), error);
+                    d->AddObjectByText('L', points({{0.3, 0.2}, {-0.3, 0.2}}), error);
+                    ASSERT_EQ(error, QString());
+                    const QString message = Validate(*d);
+                    ASSERT_FALSE(d->LastFindings().empty()) << message.toStdString();
+                    const QString checked = d->LastFindings().front().Cure;
+                    // Every object near the click, as the tool marks them.
+                    for (int i = 1; i <= d->LineCount; ++i) IncludeMark(d->Lines[i].Flags, Of::NearMouse);
+                    for (int i = 1; i <= d->ArcCount; ++i) IncludeMark(d->Arcs[i].Flags, Of::NearMouse);
+                    for (int i = 1; i <= d->SplineCount; ++i) IncludeMark(d->Splines[i].Flags, Of::NearMouse);
+                    QString far;
+                    const bool tooFar = d->TooFarToSplit(Of::NearMouse, far);
+                    EXPECT_EQ(tooFar, DwgKontur::StoredStep(out + 7) > d->CoarsestStoredStep());
+                    if (tooFar) {
+                        EXPECT_EQ(far, checked);
+                        EXPECT_TRUE(far.contains(QStringLiteral("lies so far from the origin"))) << far.toStdString();
+                        continue;
+                    }
+                    EXPECT_TRUE(checked.startsWith(arc ? QStringLiteral("Split arc Id=") : QStringLiteral("Split line Id=")))
+                        << checked.toStdString();
+                    // The model's y grows downwards.
+                    const float nx = float(nodeX), ny = -1.5f;
+                    for (int i = -6; i <= 6; i += 2)
+                        for (int j = -6; j <= 6; j += 2) {
+                            if (i * i + j * j > 6 * 6) continue;  // beyond the tool's reach of 8 pixels
+                            float x = float(nodeX + i * pixel), y = float(-1.5 + j * pixel);
+                            DwgKontur::TouchPick pick;
+                            ASSERT_TRUE(d->FindTouchPoint(8 * pixel, 2 * pixel, x, y, &pick)) << i << ", " << j;
+                            EXPECT_FALSE(pick.Ambiguous) << i << ", " << j;
+                            EXPECT_EQ(x, nx) << i << ", " << j;
+                            EXPECT_EQ(y, ny) << i << ", " << j;
+                        }
+                }
+}

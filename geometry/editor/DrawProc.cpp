@@ -1652,8 +1652,8 @@ QString NothingSplitText(bool snapped, float x, float y) {
                    (ending.size() == 1 ? QStringLiteral(" already ends at ") : QStringLiteral(" already end at ")) + at +
                    QLatin1Char('.');
     if (snapped)
-        text += QStringLiteral(" The click snapped to that point: to split elsewhere, click farther from it") + OrZoomIn() +
-                QLatin1Char('.');
+        text += QStringLiteral(" The click snapped to that point: to split elsewhere, click farther from it") +
+                OrZoomIn() + QLatin1Char('.');
     return text;
 }
 

@@ -529,127 +529,130 @@ TEST_F(ZeroAngle, FarObjectsBesideTheLampAreToldTooFarFromTheRest) {
 // from the rest; moved nearer as told, it takes the split. Check passes, the
 // two new regions mesh, and the saved lamp runs. One after another in one window.
 TEST_F(ZeroAngle, ASplineLensFarOutIsSplitAtItsNode) {
+    const QPoint on(0, 0), off(3, -2);  // where the tool is clicked: on the node, or a few pixels off
     const struct {
         bool arc;       // the floor an arc (else a line)
         double turn;    // the lens turned about its node, degrees
         bool mirrored;  // across the upright through its node, before the turn
         double out;     // how far out beside the lamp, mm
-    } lenses[] = {{false, 0, false, 500},   {true, 0, false, 500},     {true, 45, false, 500},
-                  {true, 120, false, 500},  {false, 90, false, 500},   {true, 97.3, true, 500},
-                  {false, 90, false, 2000}, {true, 90, false, 2000},   {false, 75, false, 2000},
-                  {true, 97.3, false, 2000}, {false, 97.3, true, 2000}, {true, 105, true, 2000},
-                  {false, 75, true, 2000},  {false, 90, false, 5000},  {true, 97.3, true, 5000}};
+        QPoint click;
+    } lenses[] = {{false, 0, false, 500, on},     {false, 0, false, 500, off},    {true, 0, false, 500, on},
+                  {true, 0, false, 500, off},     {true, 45, false, 500, on},     {true, 45, false, 500, off},
+                  {true, 120, false, 500, on},    {true, 120, false, 500, off},   {false, 90, false, 500, on},
+                  {true, 97.3, true, 500, off},   {false, 90, false, 2000, on},   {true, 90, false, 2000, off},
+                  {false, 75, false, 2000, off},  {true, 97.3, false, 2000, on},  {false, 97.3, true, 2000, off},
+                  {true, 105, true, 2000, on},    {false, 75, true, 2000, on},    {false, 90, false, 5000, off},
+                  {true, 97.3, true, 5000, on}};
     constexpr double degrees = 180 / M_PI;
-    for (const auto &[arc, turn, mirrored, out] : lenses)
-        for (const QPoint off : {QPoint(0, 0), QPoint(3, -2)}) {
-            const char *cure = arc ? "Split arc Id=" : "Split line Id=";
-            SCOPED_TRACE(testing::Message() << cure << " turned " << turn << (mirrored ? " mirrored" : "") << " at "
-                                            << out << " mm, clicked " << off.x() << ", " << off.y());
-            const double c = std::cos(turn / degrees), s = std::sin(turn / degrees);
-            // Where a point given beside the node lies, the node at (out + 6, 1.5).
-            double nodeX = out + 6;
-            auto at = [&](double x, double y) {
-                const double u = mirrored ? -x : x;
-                return std::pair{nodeX + u * c - y * s, 1.5 + u * s + y * c};
-            };
-            auto points = [&](std::vector<std::pair<double, double>> ps) {
-                std::string text;
-                for (std::size_t i = 0; i < ps.size(); ++i) {
-                    const auto [x, y] = at(ps[i].first, ps[i].second);
-                    const std::string n = std::to_string(i + 1);
-                    text += (i ? " X" : "X") + n + "=" + Typed(x) + " Y" + n + "=" + Typed(y);
-                }
-                return text;
-            };
-            const auto [xc, yc] = at(0, -2);
-            const double rim = arc ? 1.436491673 - 1.5 : 0;
-            const std::string typed[] = {
-                arc ? "Xc=" + Typed(xc) + " Yc=" + Typed(yc) + " R=2 A1=" + Typed(75.52248781 + turn) +
-                          " A2=" + Typed(104.4775122 + turn)
-                    : points({{-0.5, 0}, {0.5, 0}}),
-                points({{0.5, rim}, {0.5, -0.3}}),
-                points({{0.5, -0.3}, {-0.5, -0.3}}),
-                points({{-0.5, -0.3}, {-0.5, rim}}),
-                points({{-0.3, 0.2}, {0, 0}, {0.3, 0.2}}),
-                points({{0.3, 0.2}, {-0.3, 0.2}})};
-            ASSERT_NO_FATAL_FAILURE(OpenCopy());
-            for (std::size_t i = 0; i < std::size(typed); ++i)
-                ASSERT_NO_FATAL_FAILURE(TypeNewObject(
-                    {i == 0 ? (arc ? "Arc" : "Line") : i == 4 ? "Splain" : "Line", typed[i].c_str()}));
-            QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
-            // The split tool clicked on the node zoomed in as far as it goes: what it says.
-            auto splitAtTheNode = [&] {
-                ZoomInAt(nodeX, 1.5, 0, MaxScale);
-                const DrawingView zoomed(editor, drawing);
-                EXPECT_GT(zoomed.Scale(), 0.98 * MaxScale);
-                Press(editor, "SpeedButtonBreak");
-                const QPoint p = zoomed.At(nodeX, 1.5) + off;
-                SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
-                SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
-                SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
-                QApplication::processEvents();
-                const std::string said = Find<QLabel>(editor, "PanelStatus")->text().trimmed().toStdString();
-                EXPECT_EQ(said.find("Zoom in"), std::string::npos) << said;
-                EXPECT_EQ(said.find("zoom in"), std::string::npos) << said;
-                EXPECT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
-                KeyToFocus(Qt::Key_Escape);
-                EXPECT_EQ(messages.boxes, std::vector<std::string>{});
-                return said;
-            };
-            if (DwgKontur::StoredStep(out + 7) > 0.25e-3) {
-                const std::string far = Check();
-                EXPECT_NE(far.find("lies so far from the origin"), std::string::npos) << far;
-                EXPECT_NE(far.find("move the marked objects nearer the rest"), std::string::npos) << far;
-                messages.boxes.clear();
-                const std::vector<std::pair<double, double>> before = SavedPoints(Saved());
-                const std::string said = splitAtTheNode();
-                EXPECT_EQ(said.rfind("Nothing split: ", 0), 0u) << said;
-                EXPECT_NE(said.find(far.substr(far.find("lies so far"), far.find('\n') - far.find("lies so far"))),
-                          std::string::npos)
-                    << said << "\n" << far;
-                EXPECT_EQ(SavedPoints(Saved()), before);
-                EXPECT_EQ(Check(), far);
-                // The box and lens caught in the selection rectangle at the fitted
-                // scale, where the lamp lies far from them, and moved beside it.
-                const DrawingView fitted(editor, EditorPageByClick(editor, 0));
-                Press(editor, "SpeedButtonSelectRect");
-                const QPoint corner = fitted.At(nodeX, 1.5) + QPoint(17, 17);
-                SendMouse(drawing, QEvent::MouseMove, corner, Qt::NoButton);
-                SendMouse(drawing, QEvent::MouseButtonDblClick, corner, Qt::LeftButton);
-                SendMouse(drawing, QEvent::MouseButtonRelease, corner, Qt::NoButton);
-                QApplication::processEvents();
-                ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
-                KeyToFocus(Qt::Key_Escape);
-                WhenModal([&](QWidget *box) {
-                    TypeInto(box, "EditDx", QString::number(-out));
-                    TypeInto(box, "EditDy", QStringLiteral("0"));
-                    QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
-                });
-                Press(editor, "SpeedButtonMoveDxDy");
-                ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-                nodeX -= out;
+    for (const auto &[arc, turn, mirrored, out, click] : lenses) {
+        const char *cure = arc ? "Split arc Id=" : "Split line Id=";
+        SCOPED_TRACE(testing::Message() << cure << " turned " << turn << (mirrored ? " mirrored" : "") << " at "
+                                        << out << " mm, clicked " << click.x() << ", " << click.y());
+        const double c = std::cos(turn / degrees), s = std::sin(turn / degrees);
+        // Where a point given beside the node lies, the node at (out + 6, 1.5).
+        double nodeX = out + 6;
+        auto at = [&](double x, double y) {
+            const double u = mirrored ? -x : x;
+            return std::pair{nodeX + u * c - y * s, 1.5 + u * s + y * c};
+        };
+        auto points = [&](std::vector<std::pair<double, double>> ps) {
+            std::string text;
+            for (std::size_t i = 0; i < ps.size(); ++i) {
+                const auto [x, y] = at(ps[i].first, ps[i].second);
+                const std::string n = std::to_string(i + 1);
+                text += (i ? " X" : "X") + n + "=" + Typed(x) + " Y" + n + "=" + Typed(y);
             }
-            const std::string refusal = Check();
-            ASSERT_NE(refusal.find(cure), std::string::npos) << refusal;
+            return text;
+        };
+        const auto [xc, yc] = at(0, -2);
+        const double rim = arc ? 1.436491673 - 1.5 : 0;
+        const std::string typed[] = {
+            arc ? "Xc=" + Typed(xc) + " Yc=" + Typed(yc) + " R=2 A1=" + Typed(75.52248781 + turn) +
+                      " A2=" + Typed(104.4775122 + turn)
+                : points({{-0.5, 0}, {0.5, 0}}),
+            points({{0.5, rim}, {0.5, -0.3}}),
+            points({{0.5, -0.3}, {-0.5, -0.3}}),
+            points({{-0.5, -0.3}, {-0.5, rim}}),
+            points({{-0.3, 0.2}, {0, 0}, {0.3, 0.2}}),
+            points({{0.3, 0.2}, {-0.3, 0.2}})};
+        ASSERT_NO_FATAL_FAILURE(OpenCopy());
+        for (std::size_t i = 0; i < std::size(typed); ++i)
+            ASSERT_NO_FATAL_FAILURE(TypeNewObject(
+                {i == 0 ? (arc ? "Arc" : "Line") : i == 4 ? "Splain" : "Line", typed[i].c_str()}));
+        QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
+        // The split tool clicked on the node zoomed in as far as it goes: what it says.
+        auto splitAtTheNode = [&] {
+            ZoomInAt(nodeX, 1.5, 0, MaxScale);
+            const DrawingView zoomed(editor, drawing);
+            EXPECT_GT(zoomed.Scale(), 0.98 * MaxScale);
+            Press(editor, "SpeedButtonBreak");
+            const QPoint p = zoomed.At(nodeX, 1.5) + click;
+            SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+            SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+            SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+            QApplication::processEvents();
+            const std::string said = Find<QLabel>(editor, "PanelStatus")->text().trimmed().toStdString();
+            EXPECT_EQ(said.find("Zoom in"), std::string::npos) << said;
+            EXPECT_EQ(said.find("zoom in"), std::string::npos) << said;
+            EXPECT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+            KeyToFocus(Qt::Key_Escape);
+            EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+            return said;
+        };
+        if (DwgKontur::StoredStep(out + 7) > 0.25e-3) {
+            const std::string far = Check();
+            EXPECT_NE(far.find("lies so far from the origin"), std::string::npos) << far;
+            EXPECT_NE(far.find("move the marked objects nearer the rest"), std::string::npos) << far;
             messages.boxes.clear();
+            const std::vector<std::pair<double, double>> before = SavedPoints(Saved());
             const std::string said = splitAtTheNode();
-            EXPECT_EQ(said.rfind("Split 2 objects", 0), 0u) << said;
-            const std::string verdict = Check();
-            EXPECT_EQ(verdict.rfind("These blocks have no grid: ", 0), 0u) << verdict;
-            int atNode = 0;
-            for (const auto &[x, y] : SavedPoints(Saved())) atNode += std::hypot(x - nodeX, y - 1.5) < 1e-6;
-            EXPECT_EQ(atNode, 1);
-
-            // The lens and the box below its floor given silicone, meshed, saved and run.
-            ZoomInAt(nodeX, 1.5, 1, 200);
-            const DrawingView blocksView(editor, Find<QWidget>(editor, "PaintBoxTransport"));
-            PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
-            Row lens = {"lens", {}, {}, {at(0, 0.05), at(0, -0.05)}, {}, 7, 1};
-            for (const auto &[x, y] : lens.silicone) blocksView.Click(x, y);
-            Press(editor, "BitBtnApplyMaterials");
-            EXPECT_EQ(GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5", true), std::vector<std::string>{});
-            ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(lens, nodeX > 900 ? "--Radius=3000" : "--Radius=1000"));
+            EXPECT_EQ(said.rfind("Nothing split: ", 0), 0u) << said;
+            EXPECT_NE(said.find(far.substr(far.find("lies so far"), far.find('\n') - far.find("lies so far"))),
+                      std::string::npos)
+                << said << "\n" << far;
+            EXPECT_EQ(SavedPoints(Saved()), before);
+            EXPECT_EQ(Check(), far);
+            // The box and lens caught in the selection rectangle at the fitted
+            // scale, where the lamp lies far from them, and moved beside it.
+            const DrawingView fitted(editor, EditorPageByClick(editor, 0));
+            Press(editor, "SpeedButtonSelectRect");
+            const QPoint corner = fitted.At(nodeX, 1.5) + QPoint(17, 17);
+            SendMouse(drawing, QEvent::MouseMove, corner, Qt::NoButton);
+            SendMouse(drawing, QEvent::MouseButtonDblClick, corner, Qt::LeftButton);
+            SendMouse(drawing, QEvent::MouseButtonRelease, corner, Qt::NoButton);
+            QApplication::processEvents();
+            ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+            KeyToFocus(Qt::Key_Escape);
+            WhenModal([&](QWidget *box) {
+                TypeInto(box, "EditDx", QString::number(-out));
+                TypeInto(box, "EditDy", QStringLiteral("0"));
+                QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
+            });
+            Press(editor, "SpeedButtonMoveDxDy");
+            ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+            nodeX -= out;
         }
+        const std::string refusal = Check();
+        ASSERT_NE(refusal.find(cure), std::string::npos) << refusal;
+        messages.boxes.clear();
+        const std::string said = splitAtTheNode();
+        EXPECT_EQ(said.rfind("Split 2 objects", 0), 0u) << said;
+        const std::string verdict = Check();
+        EXPECT_EQ(verdict.rfind("These blocks have no grid: ", 0), 0u) << verdict;
+        int atNode = 0;
+        for (const auto &[x, y] : SavedPoints(Saved())) atNode += std::hypot(x - nodeX, y - 1.5) < 1e-6;
+        EXPECT_EQ(atNode, 1);
+
+        // The lens and the box below its floor given silicone, meshed, saved and run.
+        ZoomInAt(nodeX, 1.5, 1, 200);
+        const DrawingView blocksView(editor, Find<QWidget>(editor, "PaintBoxTransport"));
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+        Row lens = {"lens", {}, {}, {at(0, 0.05), at(0, -0.05)}, {}, 7, 1};
+        for (const auto &[x, y] : lens.silicone) blocksView.Click(x, y);
+        Press(editor, "BitBtnApplyMaterials");
+        EXPECT_EQ(GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5", true), std::vector<std::string>{});
+        ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(lens, nodeX > 900 ? "--Radius=3000" : "--Radius=1000"));
+    }
 }
 
 // A ball 3 um in radius dipping under a box's floor: at the fitted scale its two

@@ -2355,8 +2355,8 @@ TEST_F(DwKont, AFarSplineLensIsFoundAtItsNodeAtTheZoomLimitOrToldTooFar) {
                         EXPECT_TRUE(far.contains(QStringLiteral("lies so far from the origin"))) << far.toStdString();
                         continue;
                     }
-                    EXPECT_TRUE(checked.startsWith(arc ? QStringLiteral("Split arc Id=") : QStringLiteral("Split line Id=")))
-                        << checked.toStdString();
+                    const QString cure = arc ? QStringLiteral("Split arc Id=") : QStringLiteral("Split line Id=");
+                    EXPECT_TRUE(checked.startsWith(cure)) << checked.toStdString();
                     // The model's y grows downwards.
                     const float nx = float(nodeX), ny = -1.5f;
                     for (int i = -6; i <= 6; i += 2)

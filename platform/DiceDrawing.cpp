@@ -226,4 +226,12 @@ std::u16string HeterostructureEdgesFault(const std::vector<int> &ids) {
            u"on it come from its intervals on the Grids page, not from splits.";
 }
 
+std::u16string FirstDiceRefusal(const std::function<std::u16string(DiceRule)> &refusalOf) {
+    for (const DiceRule rule :
+         {DiceRule::CutOrNamedTwice, DiceRule::OffTheCircle, DiceRule::GridOffItsEdges, DiceRule::UnheldLedType})
+        if (std::u16string refusal = refusalOf(rule); !refusal.empty())
+            return refusal;
+    return u"";
+}
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,5 +88,18 @@ std::u16string HeterostructureCircleCure();
 // ("the item with OPTIC=Active gives edges 3, 6; the heterostructure is one
 // edge.") followed by the cure; "" for one ID.
 std::u16string HeterostructureEdgesFault(const std::vector<int> &ids);
+
+// The rules of the dice drawing in the one order that Check, the Solver page
+// and the run refuse them. The outline comes before the grids: no interval
+// count brings a ring off the heterostructure's circle onto it, and the ring
+// drawn again on the circle is meshed anew, so a user sent to the Grids page
+// first would mesh for nothing. A die's LED type comes last: it is chosen on
+// the Blocks page of whatever drawing passes.
+enum class DiceRule { CutOrNamedTwice, OffTheCircle, GridOffItsEdges, UnheldLedType };
+
+// Asks refusalOf for each rule in that order until one refuses; returns its
+// refusal, "" when every rule passes. Each caller judges the rules on what it
+// holds (the editor's drawing, the run's grids) in its own words.
+std::u16string FirstDiceRefusal(const std::function<std::u16string(DiceRule)> &refusalOf);
 
 }  // namespace platform

@@ -397,7 +397,7 @@ bool StretchEnds(const GridMesh &mesh, int b, Point *first, Point *last, std::ve
 std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view drawingSection,
                                         const std::vector<std::string> &labels,
                                         const std::function<void(const std::string &, GridMesh &)> &took,
-                                        bool stopAtFirst) {
+                                        bool stopAtFirst, bool takeMisfits) {
     std::vector<GridFault> faults;
     const std::string_view stretch = SectionStretch(file, drawingSection);
     const SectionBody grids = FindSectionBody(stretch, "%GRIDS");
@@ -555,7 +555,9 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
     in.OpenText(std::string(grids.body));
     std::map<std::string, int> readAt;  // label to the line it was read at
     std::string token;
-    while (in.ReadToken(token) && token != "%END" && !(stopAtFirst && !faults.empty())) {
+    // The faults that end a reading stopped at the first: all but the misfits taken.
+    std::size_t stopping = 0;
+    while (in.ReadToken(token) && token != "%END" && !(stopAtFirst && stopping > 0)) {
         const bool isWanted = std::find(wanted.begin(), wanted.end(), token) != wanted.end();
         if (!isWanted && (itemOf.empty() || !isLabel(token)))
             continue;
@@ -565,29 +567,36 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
             faults.push_back({token, "Error: Invalid project file. Grid " + token +
                                          " is named by no block of %BLOCKS. Section %GRIDS, line " +
                                          std::to_string(line) + "."});
+            ++stopping;
             continue;
         }
         if (const auto seen = readAt.find(token); seen != readAt.end()) {
             faults.push_back({token, "Error: Invalid project file. Grid " + token + " found twice (lines " +
                                          std::to_string(seen->second) + " and " + std::to_string(line) +
                                          "). Section %GRIDS, line " + std::to_string(line) + "."});
+            ++stopping;
             continue;
         }
         readAt[token] = line;
         GridMesh mesh;
         if (std::string error = ReadGridMesh(in, file, grids.body, token, &mesh); !error.empty()) {
             faults.push_back({token, std::move(error)});
+            ++stopping;
             continue;
         }
         if (Misfit off = misfit(token, mesh, line); !off.error.empty()) {
+            const bool taken = takeMisfits && !off.plain.empty();
             faults.push_back({token, std::move(off.error)});
             faults.back().misfit = std::move(off.plain);
-            continue;
+            if (!taken) {
+                ++stopping;
+                continue;
+            }
         }
         if (took)
             took(token, mesh);
     }
-    if (stopAtFirst && !faults.empty())
+    if (stopAtFirst && stopping > 0)
         return faults;
     // A block item without "#GRID", named under the label its writer gives it.
     for (const BlockItem &item : items)
@@ -610,7 +619,7 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
 
 std::vector<GridFault> CheckGridsSection(std::string_view file, std::string_view drawingSection,
                                          const std::vector<std::string> &labels) {
-    return ReadGridsSection(file, drawingSection, labels, nullptr, false);
+    return ReadGridsSection(file, drawingSection, labels, nullptr, false, false);
 }
 
 }  // namespace platform

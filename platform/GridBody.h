@@ -50,8 +50,11 @@ std::string ReadGridMesh(TextCursor &in, std::string_view file, std::string_view
 // does not hold (`missing`; the solver names those together). `took` (when
 // given) receives each mesh that reads whole and fits. The faults with their
 // labels and error texts, in file order (blocks without a grid last); with
-// stopAtFirst the reading ends at the first. Empty when all read (or when the
-// file holds no "%GRIDS" for the drawing).
+// stopAtFirst the reading ends at the first. With takeMisfits a mesh that
+// reads whole but lies off its block's edges (a fault with `misfit`) goes to
+// `took` as well and does not end the reading: the caller refuses it in its
+// own order. Empty when all read (or when the file holds no "%GRIDS" for the
+// drawing).
 struct GridFault {
     std::string label;
     std::string error;
@@ -64,7 +67,7 @@ struct GridFault {
 std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view drawingSection,
                                         const std::vector<std::string> &labels,
                                         const std::function<void(const std::string &, GridMesh &)> &took,
-                                        bool stopAtFirst);
+                                        bool stopAtFirst, bool takeMisfits = false);
 std::vector<GridFault> CheckGridsSection(std::string_view file, std::string_view drawingSection,
                                          const std::vector<std::string> &labels);
 

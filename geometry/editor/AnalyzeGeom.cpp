@@ -3,6 +3,7 @@
 #include "foundation/FDialogs.h"
 #include "foundation/Utils.h"
 #include "geometry/model/DwComplete.h"
+#include "geometry/model/SavedDrawing.h"
 #include "platform/BlockMaterial.h"
 #include "platform/DiceDrawing.h"
 
@@ -45,11 +46,8 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
         if (faultsShownBefore || fault) document.Redraw();
         editor.CmEnableMainWindow(1);
         if (fault) {
-            // The objects the check marked, so the user finds them in a large drawing
-            // (the shared-edge message names its own).
-            const QString marked = document.FaultyObjectsText();
-            if (!marked.isEmpty() && !message.contains(QLatin1String("Id="))) message += QLatin1Char('\n') + marked;
-            WarningBox(editor.CurrentPageWindow(), message, QStringLiteral("Geometry"));
+            // The objects the check marked, so the user finds them in a large drawing.
+            WarningBox(editor.CurrentPageWindow(), CheckFaultText(document, message), QStringLiteral("Geometry"));
             return false;
         }
     }
@@ -59,11 +57,7 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
         const QStringList failures = gridMessage.isEmpty() ? document.GridFailures() : QStringList();
         if (!failures.isEmpty()) gridMessage = failures.join(QLatin1Char('\n'));
         if (!gridMessage.isEmpty()) gridMessage += QLatin1Char('\n');
-        gridMessage += (missing.size() == 1 ? QStringLiteral("This block has no grid: ")
-                                            : QStringLiteral("These blocks have no grid: ")) +
-                       missing.join(QStringLiteral(", ")) +
-                       (missing.size() == 1 ? QStringLiteral(".\nMesh it") : QStringLiteral(".\nMesh them")) +
-                       QStringLiteral(" on the Grids page: the solver needs the grid of every block.");
+        gridMessage += BlocksWithoutGridCheckText(missing);
     }
     if (!gridMessage.isEmpty()) ErrorBox(editor.CurrentPageWindow(), gridMessage, QStringLiteral("Grids"));
     return true;
@@ -110,12 +104,30 @@ QString SaveWithoutGridsQuestion(const GridsLeftOut &left) {
            QStringLiteral(".\nThe solver needs the grid of every block; ") + left.why;
 }
 
-QString DiceRefusalMessage(DwgComplete &document, double radius) {
+namespace {
+
+// How many blocks of the drawing each edge bounds.
+std::map<std::int32_t, int> BlockSides(const DwgComplete &document) {
+    std::map<std::int32_t, int> sides;
+    for (int b = 1; b <= document.ContourCount; ++b) {
+        if (!document.IsBlock(b)) continue;
+        std::set<std::int32_t> ids;
+        for (const auto &[k, e] : document.BlockEdges(b)) {
+            const std::int32_t id = document.Contours[k].Objects[std::size_t(e)].EdgeId;
+            ids.insert(id < 0 ? -id : id);
+        }
+        for (const std::int32_t id : ids) ++sides[id];
+    }
+    return sides;
+}
+
+}  // namespace
+
+QString DiceNamesMessage(const DwgComplete &document) {
     const auto tag = [&](int b, const char *key) {
         return GetParamStr(QLatin1String(key), QString(), document.Contours[b].Description).trimmed();
     };
     std::vector<platform::DiceBlock> blocks;
-    std::map<std::int32_t, int> sides;  // how many blocks each edge bounds
     for (int b = 1; b <= document.ContourCount; ++b) {
         if (!document.IsBlock(b)) continue;
         const QString material = tag(b, "$M");
@@ -126,15 +138,14 @@ QString DiceRefusalMessage(DwgComplete &document, double radius) {
             const std::int32_t id = document.Contours[k].Objects[std::size_t(e)].EdgeId;
             ids.insert(id < 0 ? -id : id);
         }
-        for (const std::int32_t id : ids) {
-            block.edges.push_back(id);
-            ++sides[id];
-        }
+        block.edges.assign(ids.begin(), ids.end());
         blocks.push_back(std::move(block));
     }
-    if (const std::u16string refusal = platform::DieNameRefusal(blocks); !refusal.empty())
-        return QString::fromStdU16String(refusal);
+    return QString::fromStdU16String(platform::DieNameRefusal(blocks));
+}
 
+QString DiceOutlineMessage(DwgComplete &document, double radius) {
+    const std::map<std::int32_t, int> sides = BlockSides(document);
     // The run's heterostructure rule on the nodes of the outer edges, as the
     // grids will have them. Without the lamp's radius (the Dice page's own
     // check) an outline that no circle passes through is refused.
@@ -145,7 +156,8 @@ QString DiceRefusalMessage(DwgComplete &document, double radius) {
         const DwgKontur::BlockGridInput input = document.MakeBlockGridInput(b);
         for (std::size_t i = 0; i < input.Pieces.size(); ++i) {
             const std::int32_t edge = input.Edges[std::size_t(input.PieceEdges[i])];
-            if (sides[edge < 0 ? -edge : edge] != 1) continue;
+            const auto bounded = sides.find(edge < 0 ? -edge : edge);
+            if (bounded == sides.end() || bounded->second != 1) continue;
             for (int end : {0, 2}) {
                 nodes.push_back({input.Pieces[i][std::size_t(end)], input.Pieces[i][std::size_t(end) + 1]});
                 edgeOfNode.push_back(edge < 0 ? -edge : edge);

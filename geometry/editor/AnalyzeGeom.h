@@ -47,13 +47,15 @@ GridsLeftOut UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &ed
 // no block is named.
 QString SaveWithoutGridsQuestion(const GridsLeftOut &left);
 
-// What the run refuses of the dice drawing, by the run's own rules: a die (a
-// block with a material) cut into blocks that share an edge and one name, one
-// name given to two dice apart, or an outline whose grid nodes lie on no one
-// circle: the heterostructure's of `radius` (in the drawing's units), or,
-// where it is 0 (not known), any one. The message names the blocks or the
-// node and the cure, as a run does; empty when the drawing passes.
-QString DiceRefusalMessage(DwgComplete &document, double radius = 0);
+// What the run refuses of the dice drawing, by the run's own rules. A die (a
+// block with a material) cut into blocks that share an edge and one name, or
+// one name given to two dice apart (DiceNamesMessage); an outline whose grid
+// nodes lie on no one circle: the heterostructure's of `radius` (in the
+// drawing's units), or, where it is 0 (not known), any one
+// (DiceOutlineMessage). The message names the blocks or the node and the
+// cure, as a run does; empty when the drawing passes.
+QString DiceNamesMessage(const DwgComplete &document);
+QString DiceOutlineMessage(DwgComplete &document, double radius = 0);
 
 // The lamp's heterostructure as the run refuses it: its bound parameter with
 // OPTIC=Active given to no edge or to several (a split line), in the run's

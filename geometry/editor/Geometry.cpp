@@ -14,6 +14,7 @@
 #include "geometry/editor/PBoxEvents.h"
 #include "geometry/model/GridPanel.h"
 #include "mesher/mesh.h"
+#include "platform/DiceDrawing.h"
 #include "platform/GridBody.h"
 #include "platform/SafeFile.h"
 #include "platform/ProgramFolder.h"
@@ -617,9 +618,8 @@ bool GeometrySession::Check() {
     // first, against the list the saved file holds. The dice are read in
     // micrometres, the lamp in millimetres.
     const std::vector<std::string> held = HeldNames();
-    QString refusal = OutlineAndGridRefusal();
+    QString refusal = OutlineAndGridRefusal(&held);
     if (refusal.isEmpty() && !diceDrawing) refusal = UnassignedMaterialsMessage(Document(), held);
-    if (refusal.isEmpty() && diceDrawing) refusal = UnheldLedTypesMessage(Document(), held);
     if (refusal.isEmpty() && !diceDrawing) refusal = HeterostructureEdgesMessage(Document());
     // The media the save writes, as the run reads them; without the library there is no list to match.
     QStringList warnings;
@@ -658,14 +658,22 @@ QString GeometrySession::RunRefusal() {
     return diceDrawing ? QString() : HeterostructureEdgesMessage(Document());
 }
 
-QString GeometrySession::OutlineAndGridRefusal() {
-    // The dice's rules first: no interval count cures an outline off the
-    // heterostructure's circle, so a user is not sent to mesh again for a
-    // drawing that would still be refused. Then the grids as the run reads them.
-    if (diceDrawing)
-        if (QString refusal = DiceRefusalMessage(Document(), 1000 * heterostructureRadius); !refusal.isEmpty())
-            return refusal;
-    return GridFitRefusal();
+QString GeometrySession::OutlineAndGridRefusal(const std::vector<std::string> *held) {
+    if (!diceDrawing) return GridFitRefusal();
+    // The dice's rules in the run's order.
+    return QString::fromStdU16String(platform::FirstDiceRefusal([&](platform::DiceRule rule) -> std::u16string {
+        switch (rule) {
+        case platform::DiceRule::CutOrNamedTwice:
+            return DiceNamesMessage(Document()).toStdU16String();
+        case platform::DiceRule::OffTheCircle:
+            return DiceOutlineMessage(Document(), 1000 * heterostructureRadius).toStdU16String();
+        case platform::DiceRule::GridOffItsEdges:
+            return GridFitRefusal().toStdU16String();
+        case platform::DiceRule::UnheldLedType:
+            return held ? UnheldLedTypesMessage(Document(), *held).toStdU16String() : std::u16string();
+        }
+        return std::u16string();
+    }));
 }
 
 QString GeometrySession::CheckPassedNote() {

@@ -156,9 +156,10 @@ class GeometrySession final : public GeomEditorServices,
   private:
     // The solver sections ("%GRIDS", "%BLOCKS" and the parameters) appended to the file.
     bool AppendSolverSections(const QString &file);
-    // Check's and the Solver page's first refusals, in one order: the dice's
-    // rules, then the grids as the run reads them; "" when both pass.
-    QString OutlineAndGridRefusal();
+    // Check's and the Solver page's first refusals: the grids as the run reads
+    // them, and for the dice their rules in the run's order, the LED types
+    // judged against `held` where given; "" when all pass.
+    QString OutlineAndGridRefusal(const std::vector<std::string> *held = nullptr);
     GeometrySession();
     // Routes the library's message boxes through Dialog (once).
     void InstallDialogs();

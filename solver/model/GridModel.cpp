@@ -262,6 +262,7 @@ bool FindParamValue(std::u16string &value, const TParameter &record, const std::
 // ---- TGrid -----------------------------------------------------------------------
 
 void TGrid::Clear() {
+    misfitError.clear();
     blockParameters.assign(1, TParameter());
     boundParameters.assign(1, TParameter());
     materials.Destroy();

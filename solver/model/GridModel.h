@@ -297,8 +297,13 @@ class TGrid {
     int AddBoundParameter();
 
     // Reads the blocks and meshes of the geometry section from the project file
-    // (Parts of the file: "%GRIDS" and "%BLOCKS"); "" or an error text.
-    std::u16string ReadGrid(const std::string &file, const std::u16string &section, double scale);
+    // (Parts of the file: "%GRIDS" and "%BLOCKS"); "" or an error text. With
+    // keepMisfits a mesh that reads whole but lies off its block's edges is
+    // read, and the first such fault is kept in misfitError for the caller to
+    // refuse in its own order, before anything uses the grid.
+    std::u16string ReadGrid(const std::string &file, const std::u16string &section, double scale,
+                            bool keepMisfits = false);
+    std::u16string misfitError;
     // The section ReadGrid read last ("%GRIDS" or "%BLOCKS"): the one an error names.
     std::u16string readSection;
     // Reads one parameter section ("%BLOCKSPARAMETERS" when blocks, else

@@ -72,7 +72,9 @@ std::u16string RestOfLineText(TextCursor &in) {
 
 }  // namespace
 
-std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &section, double scale) {
+std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &section, double scale,
+                               bool keepMisfits) {
+    misfitError.clear();
     const std::u16string file16 = platform::Utf8ToUtf16(file);
     TextCursor source;
     if (!source.Open(file))
@@ -147,13 +149,19 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
             TakeBlockMesh(mesh, Block(i), scale);
             SetProgressDone(nGrids);
         },
-        true);
+        true, keepMisfits);
     // Blocks whose grid is not there at all are named together below.
-    for (const platform::GridFault &fault : faults)
+    for (const platform::GridFault &fault : faults) {
+        if (keepMisfits && !fault.misfit.empty()) {
+            if (misfitError.empty())
+                misfitError = platform::Utf8ToUtf16(fault.error);
+            continue;
+        }
         if (!fault.missing) {
             readSection = platform::Utf8ToUtf16(fault.section);
             return platform::Utf8ToUtf16(fault.error);
         }
+    }
     if (NBlocks() < 1)
         return u"Error: Geometry not found.";
     // No grid at all names every block, as one block without its grid is named.

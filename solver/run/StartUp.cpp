@@ -31,6 +31,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <vector>
 
@@ -347,7 +348,9 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         SendMessageText(u"+Error.");
         return u"Error: Main grid not found.";
     }
-    error = diceGrid.ReadGrid(file, u"%ActiveGeometry", 0.001);
+    // A dice grid off its block's edges is refused with the dice's rules, in
+    // their order (CheckHeterostructures), before anything uses it.
+    error = diceGrid.ReadGrid(file, u"%ActiveGeometry", 0.001, true);
     if (!error.empty()) {
         SendMessageText(u"+Error.");
         // The reader's own error first, as a section's is: it names what is
@@ -368,12 +371,16 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         return u"Error: Failed to build \"Geometry\" grid.";
     }
     SendMessageText(u"+Ok.");
-    SendMessageText(u"Dice Grid Generation:+");
-    if (!diceGrid.Build()) {
-        SendMessageText(u"+Error.");
-        return u"Error: Failed to build \"Active Region\" grid.";
+    // Grids off their blocks' edges do not join into one: they wait, unbuilt,
+    // for their refusal in the dice's order.
+    if (diceGrid.misfitError.empty()) {
+        SendMessageText(u"Dice Grid Generation:+");
+        if (!diceGrid.Build()) {
+            SendMessageText(u"+Error.");
+            return u"Error: Failed to build \"Active Region\" grid.";
+        }
+        SendMessageText(u"+Ok.");
     }
-    SendMessageText(u"+Ok.");
 
     // The parameter sections of the lamp's drawing and the materials; the
     // first section that cannot be read is the answer.
@@ -497,71 +504,119 @@ std::u16string TSolver::CheckHeterostructures() {
     if (start > 1e-4)
         return u"Error: Boundary with \"Heterostructure\" type must be adjacent to the symmetry axis.";
 
-    // Every LED block of the dice grid is one die of "%LedLinking". A cut die
-    // is named as cut before its pieces meet the circle rule below.
+    // The dice's outline: per outer edge its nodes, in the plane of the
+    // heterostructure. Grids that wait for their refusal were not joined: their
+    // outline is read from each block's own mesh.
+    struct Outline {
+        int id = 0;
+        std::vector<int> numbers;
+        std::vector<std::array<double, 2>> nodes;
+    };
+    std::vector<Outline> outlines;
+    if (diceGrid.misfitError.empty()) {
+        for (int b = 1; b <= diceGrid.bounds.Count(); ++b) {
+            const TBound &outline = diceGrid.bounds.At(b);
+            if (outline.sides >= 2)
+                continue;
+            outlines.push_back({outline.id, {}, {}});
+            for (int i = 1; i <= outline.N(); ++i) {
+                outlines.back().numbers.push_back(outline.chain[Ix(i)].id);
+                outlines.back().nodes.push_back({outline.chain[Ix(i)].x, outline.chain[Ix(i)].y});
+            }
+        }
+    } else {
+        std::map<int, int> sides;  // blocks per edge ID
+        for (int b = 1; b <= diceGrid.NBlocks(); ++b)
+            for (int k = 1; k <= diceGrid.Block(b).NBounds(); ++k)
+                ++sides[diceGrid.Block(b).lineIds[Ix(k)]];
+        for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
+            TGridBlock &block = diceGrid.Block(b);
+            for (int k = 1; k <= block.NBounds(); ++k) {
+                if (sides[block.lineIds[Ix(k)]] != 1)
+                    continue;
+                block.BuildBoundNodes(k);
+                outlines.push_back({block.lineIds[Ix(k)], {}, {}});
+                for (const int n : block.BoundAt(k).nodes)
+                    if (n >= 1 && n <= block.NNodes()) {
+                        outlines.back().numbers.push_back(n);
+                        outlines.back().nodes.push_back({block.NodeAt(n).x, block.NodeAt(n).y});
+                    }
+            }
+        }
+    }
+    // The dice lie centred on the axis: the centre of the circle round their
+    // outline, which for a disc of an odd number of intervals is not the
+    // middle of its box.
+    std::vector<std::array<double, 2>> outer;
+    for (const Outline &outline : outlines)
+        outer.insert(outer.end(), outline.nodes.begin(), outline.nodes.end());
+    std::array<double, 2> centre{0, 0};
+    if (outer.empty() && diceGrid.misfitError.empty()) {
+        diceGrid.whole.UpdateBounds();
+        const TGridBlock &whole = diceGrid.whole;
+        centre = {(whole.xMin + whole.xMax) / 2, (whole.yMin + whole.yMax) / 2};
+    } else if (!outer.empty()) {
+        centre = platform::EnclosingCircleCentre(outer);
+    }
+    if (diceGrid.misfitError.empty())
+        diceGrid.Translate(centre[0], centre[1], -height);
+
+    // Every LED block of the dice grid is one die of "%LedLinking".
     std::vector<int> ledType(Ix(diceGrid.NBlocks()) + 1, -1);
     for (int b = 1; b <= diceGrid.NBlocks(); ++b)
         ledType[Ix(b)] = FindLedTypeName(diceGrid.Block(b).material);
-    if (const std::u16string cut = CutDie(ledType); !cut.empty())
-        return cut;
-    // A die whose LED type %LED does not hold would drop out of the count below.
     // A block %LedLinking names no die of may hold another material: it is no die.
     const auto linked = [this](int blockId) {
         for (int d = 1; d <= dice.Count(); ++d)
             if (dice.Die(d).id == blockId) return true;
         return false;
     };
-    std::vector<std::string> types;
-    for (const std::u16string &type : ledTypeNames) types.push_back(platform::Utf16ToUtf8(type));
-    for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
-        const TGridBlock &block = diceGrid.Block(b);
-        if (ledType[Ix(b)] >= 0 || !linked(block.blockId)) continue;
-        if (const std::string refusal = platform::UnheldMaterialRefusal(
-                platform::Utf16ToUtf8(block.material), platform::Utf16ToUtf8(block.name), block.blockId,
-                platform::Utf16ToUtf8(block.materialSection), block.materialLine, types, true);
-            !refusal.empty())
-            return u"Error: " + platform::Utf8ToUtf16(refusal);
-    }
-
-    // The dice lie centred on the axis in the plane of the heterostructure: the
-    // centre of the circle round their outline, which for a disc of an odd
-    // number of intervals is not the middle of its box.
-    std::vector<std::array<double, 2>> outer;
-    for (int b = 1; b <= diceGrid.bounds.Count(); ++b) {
-        const TBound &outline = diceGrid.bounds.At(b);
-        if (outline.sides < 2)
-            for (int i = 1; i <= outline.N(); ++i)
-                outer.push_back({outline.chain[Ix(i)].x, outline.chain[Ix(i)].y});
-    }
-    double centreX = 0, centreY = 0;
-    if (outer.empty()) {
-        diceGrid.whole.UpdateBounds();
-        const TGridBlock &whole = diceGrid.whole;
-        centreX = (whole.xMin + whole.xMax) / 2;
-        centreY = (whole.yMin + whole.yMax) / 2;
-    } else {
-        const std::array<double, 2> centre = platform::EnclosingCircleCentre(outer);
-        centreX = centre[0];
-        centreY = centre[1];
-    }
-    diceGrid.Translate(centreX, centreY, -height);
-
-    for (int b = 1; b <= diceGrid.bounds.Count(); ++b) {
-        const TBound &outline = diceGrid.bounds.At(b);
-        if (outline.sides >= 2)
-            continue;
-        std::vector<std::array<double, 2>> nodes;
-        for (int i = 1; i <= outline.N(); ++i)
-            nodes.push_back({outline.chain[Ix(i)].x, outline.chain[Ix(i)].y});
-        if (const int off = platform::NodeOffHeterostructureCircle(nodes, {0, 0}, radius); off >= 0) {
-            const TPoint &p = outline.chain[Ix(off + 1)];
-            SendMessageText(u"Error: Boundary with \"Heterostructure\" type must match the diameter of the circle "
-                            u"assigned in Active Region tab.");
-            return FormatPattern(u"    ID=%i  Radius=%1.4g; point: N=%i, x=%lf, y=%lf, r=%1.4g. ",
-                                 {outline.id, radius, p.id, p.x, p.y, std::hypot(p.x, p.y)}) +
-                   platform::HeterostructureCircleCure();
+    // The dice's rules in the order Check gives them.
+    const std::u16string refusal = platform::FirstDiceRefusal([&](platform::DiceRule rule) -> std::u16string {
+        switch (rule) {
+        case platform::DiceRule::CutOrNamedTwice:
+            return CutDie(ledType);
+        case platform::DiceRule::OffTheCircle:
+            for (const Outline &outline : outlines) {
+                std::vector<std::array<double, 2>> nodes;
+                for (const auto &node : outline.nodes) nodes.push_back({node[0] - centre[0], node[1] - centre[1]});
+                if (const int off = platform::NodeOffHeterostructureCircle(nodes, {0, 0}, radius); off >= 0) {
+                    const auto &p = nodes[Ix(off)];
+                    SendMessageText(u"Error: Boundary with \"Heterostructure\" type must match the diameter of the "
+                                    u"circle assigned in Active Region tab.");
+                    return FormatPattern(u"    ID=%i  Radius=%1.4g; point: N=%i, x=%lf, y=%lf, r=%1.4g. ",
+                                         {outline.id, radius, outline.numbers[Ix(off)], p[0], p[1],
+                                          std::hypot(p[0], p[1])}) +
+                           platform::HeterostructureCircleCure();
+                }
+            }
+            return u"";
+        case platform::DiceRule::GridOffItsEdges:
+            // Read but kept from use until here: the reader's own words, then the run's.
+            if (diceGrid.misfitError.empty())
+                return u"";
+            SendMessageText(diceGrid.misfitError.c_str());
+            return u"Error: Failed to read \"Active Region\" grid (section %GRIDS of %ActiveGeometry).";
+        case platform::DiceRule::UnheldLedType: {
+            // A die whose LED type %LED does not hold would drop out of the count below.
+            std::vector<std::string> types;
+            for (const std::u16string &type : ledTypeNames) types.push_back(platform::Utf16ToUtf8(type));
+            for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
+                const TGridBlock &block = diceGrid.Block(b);
+                if (ledType[Ix(b)] >= 0 || !linked(block.blockId)) continue;
+                if (const std::string unheld = platform::UnheldMaterialRefusal(
+                        platform::Utf16ToUtf8(block.material), platform::Utf16ToUtf8(block.name), block.blockId,
+                        platform::Utf16ToUtf8(block.materialSection), block.materialLine, types, true);
+                    !unheld.empty())
+                    return u"Error: " + platform::Utf8ToUtf16(unheld);
+            }
+            return u"";
         }
-    }
+        }
+        return u"";
+    });
+    if (!refusal.empty())
+        return refusal;
 
     const int nCells = diceGrid.whole.NCells(), nNodes = diceGrid.whole.NNodes();
     const double t = parameters.temperature;

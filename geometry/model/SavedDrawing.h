@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+class DwgKontur;
+
+// Check's verdict on a drawing as a project file holds it, for a run that has
+// the file alone (beamrun). The file's grids and blocks were written from the
+// drawing as it was at the save, which need not have passed Check (a save does
+// not ask for it): they may belong to a drawing that is no longer there.
+//
+// The drawing is read from its section (`section`: "%Geometry" or
+// "%ActiveGeometry") as the editor opens it. Where its blocks hold every edge
+// of it, each block with the grid of its edges as they are now, the grids are
+// the drawing's and it runs as saved (also a drawing a later, stricter Check
+// refuses). Otherwise it is validated as Check validates it, without meshing.
+// Returns, in UTF-8 and without "Error: ":
+// - for a fault, Check's own words: the fault, the objects it marked and the
+//   cure;
+// - for a drawing that passes but whose blocks the file holds no current grid
+//   of (a closed outline drawn and saved unchecked, an edge moved by hand in
+//   the file), Check's words for blocks without a grid;
+// - "" when the file's grids are the drawing's, or when the section cannot be
+//   read as a drawing (the solver's readers name what is wrong with it).
+// Reads the file only; nothing is written.
+std::string SavedDrawingRefusal(const std::string &projectPath, const std::string &section);
+
+// Check's words for the fault the drawing's validation found: its message and,
+// when the message does not name its objects itself, the objects it marked and
+// the cure.
+QString CheckFaultText(const DwgKontur &drawing, const QString &message);
+
+// Check's words for blocks without a current grid ("These blocks have no
+// grid: ...", with where to mesh them), named as BlockLabel names them.
+QString BlocksWithoutGridCheckText(const QStringList &blocks);

@@ -30,9 +30,6 @@ constexpr int MaxInteractions = 500000;
 constexpr int MaxStalledSteps = 1000;
 // Retries of a cell without exit in one ray's life.
 constexpr int MaxRetries = 1000;
-// Passes of the cell walk in one ray's life: far beyond a ray that meets
-// MaxInteractions bounds a few cells apart.
-constexpr std::int64_t MaxWalkSteps = 20'000'000;
 // Interactions in a row within ProgressLength (mm) of the point of the first.
 constexpr int MaxStalledInteractions = 1000;
 constexpr double ProgressLength = 1e-6;
@@ -457,6 +454,17 @@ BoundStep MeetBound(TRayState &ray, int s, TRayThread &thread) {
 
 }  // namespace
 
+std::u16string EndlessScatteringWarning(std::int64_t rays) {
+    const std::string count = std::to_string(rays), steps = std::to_string(MaxWalkSteps);
+    return u"Warning: " + std::u16string(count.begin(), count.end()) +
+           (rays == 1 ? u" ray was" : u" rays were") + u" ended after " + std::u16string(steps.begin(), steps.end()) +
+           u" steps of the ray walk, most of them scattering, absorption or conversion events in a conversion "
+           u"medium: the medium's phosphors scatter so strongly that " + (rays == 1 ? u"it" : u"these rays") +
+           u" could not be followed to the end. " + (rays == 1 ? u"It counts" : u"They count") +
+           u" among the failed rays, and the figures stand on the other rays. See the scattering cross sections "
+           u"of the medium's phosphors on the Phosphor page.";
+}
+
 double RayPhotonEnergy(double wavelengthNm) { return wavelengthNm < 10 ? 0 : 1239 / wavelengthNm; }
 
 void PrepareRayPass(TRayPass &pass, TSpectralTable *table) {
@@ -570,7 +578,10 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
             return 0;
         }
         if (++thread.walkSteps > MaxWalkSteps || stalled > MaxStalledSteps) {
-            thread.outcome = RayOutcome::Stalled;
+            // A ray that spent its walk scattering in a medium is no fault of the mesh.
+            const bool scattering = thread.walkSteps > MaxWalkSteps && 2 * thread.mediumEvents > MaxWalkSteps;
+            thread.outcome = scattering ? RayOutcome::EndlessScattering : RayOutcome::Stalled;
+            thread.endlessRays += scattering;
             return 0;
         }
         const int c = ray.cell;
@@ -609,6 +620,7 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
             if (path < 0 || s < 0.0009 * path)
                 return 0;
             if (code != InteractNone) {
+                ++thread.mediumEvents;
                 const double d = 0.001 * path;
                 const TPoint start = ray.position;
                 AdvanceRay(ray, d);
@@ -714,6 +726,7 @@ bool TraceOneRay(TRayState &ray, TRayThread &thread) {
     thread.outcome = RayOutcome::Running;
     thread.walkSteps = 0;
     thread.retries = 0;
+    thread.mediumEvents = 0;
     if (!scene.grid)
         return Ends(thread, RayOutcome::Lost, false);
     ray.previousCellMark = 0;

@@ -91,6 +91,13 @@ class TSceneRayPhysics final : public TRayPhysics {
         TRayThread &walker = threads[Ix(thread)].thread;
         return EmitAtHeterostructure(ray, walker) && TraceOneRay(ray, walker);
     }
+    // Rays of the last pass that a medium scattered without end.
+    std::int64_t EndlessRays() const {
+        std::int64_t n = 0;
+        for (const TWalker &walker : threads)
+            n += walker.thread.endlessRays;
+        return n;
+    }
 
   private:
     // The walk tallies of one chunk, emptied for reuse.
@@ -340,14 +347,15 @@ bool TSolver::InitEmission() {
     }
     // The phosphors this run does not build are held to the rule Check applies:
     // a fault in one a medium lists stops the run, one in a phosphor no medium
-    // lists is said beside the figures.
-    std::vector<std::u16string> unusedFaults;
-    if (const std::u16string refusal = CheckPhosphors(phosphors, media, &unusedFaults); !refusal.empty()) {
+    // lists is said beside the figures, as is a description a medium's phosphor
+    // uses outside its theory's range.
+    std::vector<std::u16string> warnings;
+    if (const std::u16string refusal = CheckPhosphors(phosphors, media, &warnings); !refusal.empty()) {
         SendMessageText(u"Error: " + refusal);
         return false;
     }
-    for (const std::u16string &fault : unusedFaults)
-        SendMessageText(u"Warning: " + fault);
+    for (const std::u16string &warning : warnings)
+        SendMessageText(u"Warning: " + warning);
     std::u16string error;
     if (!BuildTablesAndRelease(media, phosphors, error, conversionT)) {
         SendMessageText(u"Error: " + error);
@@ -491,6 +499,8 @@ bool TSolver::TraceRays(int mode) {
     report.lampName = LampName(projectFile);
     if (!RayPassSummary(result, settings, farField, ies, report))
         return false;
+    if (const std::int64_t endless = physics.EndlessRays(); endless > 0)
+        SendMessageText(EndlessScatteringWarning(endless));
 
     // Watts per ray: the lamp's absorbed light per volume and the bounds'.
     const double perRay = raysTraced > 0 ? powerScale / static_cast<double>(raysTraced) : 0;

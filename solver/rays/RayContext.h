@@ -170,9 +170,6 @@ struct alignas(64) TRayThread {
     int retries = 0;
     // Of the walk's passes, those that were events in a conversion medium.
     std::int64_t mediumEvents = 0;
-    // Rays this thread ended with EndlessScattering since its record was made
-    // (one record per pass).
-    std::int64_t endlessRays = 0;
     // Null: the walk adds straight to the scene's tallies (atomically).
     TRayTallies *tallies = nullptr;
     std::vector<double> cellRays;

@@ -389,6 +389,8 @@ BoundStep MeetBound(TRayState &ray, int s, TRayThread &thread) {
     const TBoundOptics &optics = surface.optics ? *surface.optics : scene.BoundOptics(s);
     const double e0 = ray.weight * RayPhotonEnergy(ray.wavelength);
     const int result = SurfaceInteraction(optics, ray, from, to, normal, thread.materials, thread);
+    if (thread.outcome == RayOutcome::EndlessScattering)
+        return StepEndFailed;
     const double e1 = ray.weight * RayPhotonEnergy(ray.wavelength);
     if (std::fabs(e0 - e1) > 1e-16)
         AddSurfaceAbsorbed(thread, s, segment, SectorAt(ray.position, scene.sectors), e0 - e1);
@@ -453,17 +455,6 @@ BoundStep MeetBound(TRayState &ray, int s, TRayThread &thread) {
 }
 
 }  // namespace
-
-std::u16string EndlessScatteringWarning(std::int64_t rays) {
-    const std::string count = std::to_string(rays), steps = std::to_string(MaxWalkSteps);
-    return u"Warning: " + std::u16string(count.begin(), count.end()) +
-           (rays == 1 ? u" ray was" : u" rays were") + u" ended after " + std::u16string(steps.begin(), steps.end()) +
-           u" steps of the ray walk, most of them scattering, absorption or conversion events in a conversion "
-           u"medium: the medium's phosphors scatter so strongly that " + (rays == 1 ? u"it" : u"these rays") +
-           u" could not be followed to the end. " + (rays == 1 ? u"It counts" : u"They count") +
-           u" among the failed rays, and the figures stand on the other rays. See the scattering cross sections "
-           u"of the medium's phosphors on the Phosphor page.";
-}
 
 double RayPhotonEnergy(double wavelengthNm) { return wavelengthNm < 10 ? 0 : 1239 / wavelengthNm; }
 
@@ -581,7 +572,6 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
             // A ray that spent its walk scattering in a medium is no fault of the mesh.
             const bool scattering = thread.walkSteps > MaxWalkSteps && 2 * thread.mediumEvents > MaxWalkSteps;
             thread.outcome = scattering ? RayOutcome::EndlessScattering : RayOutcome::Stalled;
-            thread.endlessRays += scattering;
             return 0;
         }
         const int c = ray.cell;
@@ -842,9 +832,10 @@ bool EmitAtHeterostructure(TRayState &ray, TRayThread &thread) {
         TPoint normal;
         normal.z = -1;
         const double e0 = ray.weight * RayPhotonEnergy(ray.wavelength);
-        LayerTransport(ray, normal, optics.thickness, BlockRefraction(pass, lower, ray.wavelength),
-                       BlockRefraction(pass, upper, ray.wavelength), optics.layerN, optics.layerK, pass.layerMedium,
-                       thread);
+        if (LayerTransport(ray, normal, optics.thickness, BlockRefraction(pass, lower, ray.wavelength),
+                           BlockRefraction(pass, upper, ray.wavelength), optics.layerN, optics.layerK,
+                           pass.layerMedium, thread) == LayerEndless)
+            return false;
         // What the layer kept (absorbed, or lost in conversion) is the
         // heterostructure's, like the losses of later crossings.
         const double e1 = ray.weight * RayPhotonEnergy(ray.wavelength);

@@ -35,11 +35,6 @@
 // were events in a medium).
 constexpr std::int64_t MaxWalkSteps = 20'000'000;
 
-// What a pass says after its summary when some of its failed rays were ended
-// with EndlessScattering: how many, why, what the figures stand on and where
-// to look.
-std::u16string EndlessScatteringWarning(std::int64_t rays);
-
 // The walk of one ray already placed in a block and cell. True when it ended
 // normally (thread.outcome: Left, Faded or Absorbed); false when it was lost,
 // stopped or could not be evaluated (the outcome says which). Counts nothing:

@@ -89,14 +89,11 @@ class TSceneRayPhysics final : public TRayPhysics {
     }
     bool Trace(int thread, TRayState &ray) override {
         TRayThread &walker = threads[Ix(thread)].thread;
+        walker.outcome = RayOutcome::Running;
         return EmitAtHeterostructure(ray, walker) && TraceOneRay(ray, walker);
     }
-    // Rays of the last pass that a medium scattered without end.
-    std::int64_t EndlessRays() const {
-        std::int64_t n = 0;
-        for (const TWalker &walker : threads)
-            n += walker.thread.endlessRays;
-        return n;
+    bool ScatteredWithoutEnd(int thread) const override {
+        return threads[Ix(thread)].thread.outcome == RayOutcome::EndlessScattering;
     }
 
   private:
@@ -499,8 +496,6 @@ bool TSolver::TraceRays(int mode) {
     report.lampName = LampName(projectFile);
     if (!RayPassSummary(result, settings, farField, ies, report))
         return false;
-    if (const std::int64_t endless = physics.EndlessRays(); endless > 0)
-        SendMessageText(EndlessScatteringWarning(endless));
 
     // Watts per ray: the lamp's absorbed light per volume and the bounds'.
     const double perRay = raysTraced > 0 ? powerScale / static_cast<double>(raysTraced) : 0;

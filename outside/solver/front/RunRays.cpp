@@ -57,13 +57,13 @@ std::string Rounded(std::int64_t n, bool millions) {
     return std::to_string(digits / unit) + (fraction.empty() ? "" : "." + fraction) + " M";
 }
 
-// "Warning: N rays were ended after ..." (or "1 ray was ended after"): N, -1
-// for any other line.
+// "Warning: N rays were ended in a conversion medium ..." (or "1 ray was
+// ended in ..."): N, -1 for any other line.
 std::int64_t EndlessOfWarning(const std::string &text) {
     const std::string start = "Warning: ";
     if (text.rfind(start, 0) != 0)
         return -1;
-    for (const std::string ended : {" rays were ended after ", " ray was ended after "})
+    for (const std::string ended : {" rays were ended in a conversion medium ", " ray was ended in a conversion medium "})
         if (const std::size_t at = text.find(ended, start.size()); at != std::string::npos)
             return CountAfter(text.substr(0, at), start.size());
     return -1;

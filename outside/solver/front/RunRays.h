@@ -21,7 +21,7 @@
 // whose failed rays include rays a conversion medium scattered without end
 // says how many after its summary:
 //
-//   Warning: 3 rays were ended after 20000000 steps of the ray walk, ...
+//   Warning: 3 rays were ended in a conversion medium that scattered them without end ...
 //
 // which the figures say too. A later pass (a heat run's final one) replaces an
 // earlier one's counts.

@@ -83,6 +83,16 @@ class TPhosphor : public Wbuffer {
     // build fails, which the run names itself.
     std::u16string ConcentrationRefusal(double conc) const;
     std::u16string GetVolumeFraction(double &out);
+    // Rayleigh theory holds only for particles much smaller than the wavelength
+    // in the matrix: size parameter x = 2π·n·r/λ well below 1 (Bohren and
+    // Huffman 1983, "Absorption and Scattering of Light by Small Particles",
+    // §5.1). When a table is chosen to be by Rayleigh theory and the largest
+    // particles that count (those the Rayleigh builder sums) have x above 1 even
+    // at the longest wavelength of the tables, the theory holds at none of its
+    // wavelengths: the warning names the tables, the radius and x, and the cure.
+    // "" otherwise, and when the size distribution or the matrix index cannot be
+    // built (the build names that itself).
+    std::u16string RayleighRangeWarning() const;
     // The stored concentration: "Concentration not found." when there is none,
     // "Invalid concentration." when it is not a number or negative.
     std::u16string GetConcentration(double &conc) const;

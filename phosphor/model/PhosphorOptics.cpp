@@ -3,9 +3,11 @@
 #include "phosphor/services/Module.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <vector>
 
 // Optics of a phosphor over its size distribution: volume fraction, effective
 // index of the composite, Mie and Rayleigh averages, and the build order.
@@ -42,6 +44,13 @@ std::vector<SizeInterval> CountingIntervals(const Ttable &sizes) {
 // particles that hardly absorb, Cext - Csca is rounding of either sign; an
 // absorption below 0 would have the media scatter more than they extinguish.
 double MeanAbsorption(double se, double ss, double sw) { return sw > 0 ? std::max(se / sw - ss / sw, 0.0) : 0; }
+
+// Three significant digits ("8.83", "78.2").
+std::u16string ThreeDigits(double x) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 3).ptr;
+    return std::u16string(buffer, end);
+}
 
 void SizeOpticsTable(Tarray_one &table, double lo, double hi) {
     table.Clear();
@@ -93,6 +102,51 @@ std::u16string TPhosphor::ConcentrationRefusal(double conc) const {
     if (IsError(sized.BuildSizeDistribution(false)))
         return u"";
     return sized.VolumeFractionRefusal(conc);
+}
+
+std::u16string TPhosphor::RayleighRangeWarning() const {
+    int sct = 0, abs = 0, ptrn = 0;
+    GetDescriptionType(params, u"SctSctType", sct);
+    GetDescriptionType(params, u"AbsSctType", abs);
+    GetDescriptionType(params, u"PtrnType", ptrn);
+    std::vector<std::u16string> tables;
+    if (sct == 2)
+        tables.push_back(u"scattering cross section");
+    if (abs == 2)
+        tables.push_back(u"absorption cross section");
+    if (ptrn == 4)
+        tables.push_back(u"scattering pattern");
+    if (tables.empty())
+        return u"";
+    TPhosphor sized;
+    sized.params.AssignFrom(params);
+    sized.temperature = temperature;
+    if (IsError(sized.BuildSizeDistribution(false)) || IsError(sized.BuildMatrixIndex(false)))
+        return u"";
+    const std::vector<SizeInterval> intervals = CountingIntervals(sized.sizeDistribution);
+    if (intervals.empty())
+        return u"";
+    // The intervals run from the largest radius down.
+    const double radius = intervals.front().radius;
+    const double wl = wavelengthMax;
+    const double x = 2 * std::numbers::pi * sized.matrixIndex.Value(wl) * radius * 1000 / wl;
+    if (!(x > 1))
+        return u"";
+    std::u16string named;
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        named += (i == 0 ? u"" : i + 1 == tables.size() ? u" and " : u", ") + tables[i];
+    std::u16string text = u"Rayleigh theory is chosen for its " + named +
+                          u", but the theory holds only for particles much smaller than the wavelength (size "
+                          u"parameter x = 2\u03C0\u00B7n\u00B7r/\u03BB well below 1), and its particles of up to " +
+                          ThreeDigits(radius) + u" \u00B5m radius have x = " + ThreeDigits(x) +
+                          u" even at " + FormatCompactText(wl, 5) + u" nm.";
+    // Rayleigh's cross section grows as x^4: beyond its range it is many times
+    // what the particles can scatter, and the light's free path shrinks with it.
+    if (sct == 2)
+        text += u" Its scattering cross section is then many times what the particles scatter: light scatters "
+                u"millions of times in a medium of it, so a run is very slow and its figures are not those of "
+                u"these particles.";
+    return text + u" Choose Mie Theory for particles of this size on the Phosphor page.";
 }
 
 std::u16string TPhosphor::GetConcentration(double &conc) const {

@@ -236,26 +236,31 @@ std::u16string CheckPhosphor(const TPhosphor &p) {
 }
 
 std::u16string CheckPhosphors(const TPhosphorList &phosphors, const TConversList &media,
-                              std::vector<std::u16string> *unused) {
+                              std::vector<std::u16string> *warnings) {
     for (int i = 0; i < phosphors.Count(); ++i) {
         const TPhosphor &p = phosphors.Item(i);
         const std::u16string refusal = CheckPhosphor(p);
-        if (refusal.empty())
-            continue;
         bool listed = false;
         for (int m = 0; m < media.Count() && !listed; ++m)
             listed = media.Item(m).IndexOfLine(p.Name.Text()) >= 0;
+        if (refusal.empty()) {
+            // A description outside its theory's range runs, but its figures are not the particles'.
+            if (listed && warnings)
+                if (const std::u16string range = p.RayleighRangeWarning(); !range.empty())
+                    warnings->push_back(u"Phosphor " + p.Name.Str() + u": " + range);
+            continue;
+        }
         if (listed)
             return refusal;
-        if (unused)
-            unused->push_back(refusal);
+        if (warnings)
+            warnings->push_back(refusal);
     }
     return u"";
 }
 
 std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &media,
-                         std::vector<std::u16string> *unused) {
-    if (std::u16string refusal = CheckPhosphors(phosphors, media, unused); !refusal.empty())
+                         std::vector<std::u16string> *warnings) {
+    if (std::u16string refusal = CheckPhosphors(phosphors, media, warnings); !refusal.empty())
         return refusal;
     if (media.Count() > 0)
         if (std::u16string refusal = CheckTestSettings(media.settings); !refusal.empty())

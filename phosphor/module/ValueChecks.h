@@ -34,15 +34,17 @@ std::u16string CheckTestSettings(const Wstring_base &settings);
 // refusal, preceded by the phosphor's name.
 std::u16string CheckPhosphor(const TPhosphor &phosphor);
 // Every phosphor of the set: "" or the first refusal of a phosphor that a medium
-// lists; the refusals of those no medium lists go to `unused` (when given), as
-// no run reads them.
+// lists. What is said but not refused goes to `warnings` (when given), each
+// preceded by the phosphor's name: the refusals of those no medium lists, as no
+// run reads them, and, for those a medium lists, a description used outside
+// its theory's range (TPhosphor::RayleighRangeWarning).
 std::u16string CheckPhosphors(const TPhosphorList &phosphors, const TConversList &media,
-                              std::vector<std::u16string> *unused);
+                              std::vector<std::u16string> *warnings);
 // Everything a run reads from the module's sets: the phosphors as above, the
 // test settings and every medium's phosphors (which must exist in the set).
 // "" or the first refusal, preceded by the phosphor's or medium's name.
 std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &media,
-                         std::vector<std::u16string> *unused = nullptr);
+                         std::vector<std::u16string> *warnings = nullptr);
 // A field whose edited text was refused: its key and the refusal.
 struct FieldRefusal {
     std::u16string key;

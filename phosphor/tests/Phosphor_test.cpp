@@ -372,6 +372,69 @@ TEST(Phosphor, RayleighTables) {
     EXPECT_EQ(bare.BuildMie(false, true, false, false), u"Matrix refractive index is not constructed.");
 }
 
+// Rayleigh theory holds for size parameters x = 2π·n·r/λ well below 1; a
+// description of particles whose largest (counted) radius has x above 1 even
+// at 1000 nm is said, naming the tables chosen, the radius and x.
+TEST(Phosphor, ARayleighDescriptionOfParticlesTooLargeForItIsSaid) {
+    // The example's garnet: a gaussian of 5 ± 1.5 µm is 60 intervals of 0.15 µm
+    // from 0.5 µm; the last whose mean weight reaches 0.001 is 8.75..8.9 µm
+    // (weights e^-6.25 and e^-6.76, mean 0.0015; the next one's is 0.0009), so
+    // r = 8.825 µm and in the matrix of 1.41 x = 2π·1.41·8.825/1 µm = 78.2.
+    const std::u16string garnet =
+        u"SDstrType=0;SDstrM=5;SDstrW=1.5;RIndMtType=0;RIndMtC=1.41;RIndPhType=0;RIndPhC=1.83;"
+        u"AbsCfType=0;AbsCfC=1000;AbsCfWl=450;AbsCfMax=450;AbsCfD1=30;AbsCfD2=30;AbsCfG=2;"
+        u"EmSpType=0;EmSpMax=560;EmSpD1=50;EmSpD2=50;EmSpG=2;QEffType=1;QEffNu0=0.95;QEffT1=450;QEffT2=30;"
+        u"GFctrType=1;Conc=2e8;EffRefInd=1;";
+    const std::string range = "but the theory holds only for particles much smaller than the wavelength (size "
+                              "parameter x = 2\u03C0\u00B7n\u00B7r/\u03BB well below 1), and its particles of up to ";
+    const std::string speed = " Its scattering cross section is then many times what the particles scatter";
+    const std::string cure = " Choose Mie Theory for particles of this size on the Phosphor page.";
+    const struct Case {
+        const char *name;
+        const char16_t *types;
+        const char16_t *sizes;  // "" the garnet's
+        std::string said;       // "" nothing
+        bool slow;
+    } cases[] = {
+        {"the pair of the issue", u"SctSctType=2;AbsSctType=1;PtrnType=3;", u"",
+         "Rayleigh theory is chosen for its scattering cross section, " + range +
+             "8.82 \u00B5m radius have x = 78.2 even at 1000 nm.", true},
+        {"absorption alone", u"SctSctType=1;AbsSctType=2;PtrnType=3;", u"",
+         "Rayleigh theory is chosen for its absorption cross section, " + range +
+             "8.82 \u00B5m radius have x = 78.2 even at 1000 nm.", false},
+        {"all three", u"SctSctType=2;AbsSctType=2;PtrnType=4;", u"",
+         "Rayleigh theory is chosen for its scattering cross section, absorption cross section and scattering "
+         "pattern, " + range + "8.82 \u00B5m radius have x = 78.2 even at 1000 nm.", true},
+        {"Mie theory", u"SctSctType=1;AbsSctType=1;PtrnType=3;", u"", "", false},
+        // 10 ± 2 nm: the largest radius counted is about 17 nm, x = 0.15.
+        {"particles small enough", u"SctSctType=2;AbsSctType=2;PtrnType=4;", u"SDstrM=0.01;SDstrW=0.002;", "",
+         false},
+        // 150 ± 20 nm: x above 1 even at 1000 nm, where at 450 nm it is 3.
+        {"particles just too large", u"SctSctType=2;AbsSctType=2;PtrnType=4;", u"SDstrM=0.15;SDstrW=0.02;",
+         "x = 1.", true},
+        // No size distribution to judge: the build says what is wrong.
+        {"no size distribution", u"SctSctType=2;", u"SDstrType=7;", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TPhosphor p;
+        p.params.Assign((garnet + c.types).c_str());
+        Wstring sizes;
+        sizes.Assign(c.sizes);
+        for (const char16_t *key : {u"SDstrType", u"SDstrM", u"SDstrW"})
+            if (std::u16string value; sizes.GetParam(key, value))
+                p.params.SetParam(key, value.c_str());
+        const std::string said = phosphor_test::U8(p.RayleighRangeWarning());
+        if (c.said.empty()) {
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find(speed) != std::string::npos, c.slow) << said;
+        EXPECT_EQ(said.size() - said.rfind(cure), cure.size()) << said;
+    }
+}
+
 // The Csca-weighted pattern of the size distribution at one wavelength, computed
 // directly (Mie theory per size interval).
 std::vector<double> DirectPatternRow(const TPhosphor &p, double wl) {

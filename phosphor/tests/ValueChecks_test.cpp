@@ -137,6 +137,37 @@ TEST(ValueChecks, TestSettingsAndTheSetsAsACheckSeesThem) {
               "Conversion medium Warm white: phosphor Nitride is not in the list of phosphors.");
 }
 
+// A description a medium's phosphor uses outside its theory's range passes,
+// with a warning that names the phosphor; one no medium lists, no run reads.
+TEST(ValueChecks, ARayleighDescriptionOutOfRangeIsSaidNotRefused) {
+    TPhosphorList phosphors;
+    TConversList media;
+    TPhosphor &garnet = phosphors.Add();
+    garnet.Name.Assign(u"Garnet");
+    garnet.params.Assign(Garnet);
+    // Particles of 5 ± 1.5 µm radius, scattering by Rayleigh theory.
+    garnet.params.SetParam(u"SctSctType", u"2");
+    TConvers &warm = media.Add();
+    warm.Name.Assign(u"Warm white");
+    media.settings.Assign(u"Spectrum=400;Distr=Lambertian;NRays=1e5;Temp=300;Length=100;AbsCoef=0;");
+    std::vector<std::u16string> warnings;
+    EXPECT_EQ(U8(CheckSets(phosphors, media, &warnings).c_str()), "");
+    EXPECT_TRUE(warnings.empty());
+    warm.lines.Add(u"Garnet");
+    EXPECT_EQ(U8(CheckSets(phosphors, media, &warnings).c_str()), "");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(U8(warnings[0].c_str()).rfind("Phosphor Garnet: Rayleigh theory is chosen for its scattering cross "
+                                            "section, but ",
+                                            0),
+              0u)
+        << U8(warnings[0].c_str());
+    // Mie theory for the same particles: nothing to say.
+    warnings.clear();
+    garnet.params.SetParam(u"SctSctType", u"1");
+    EXPECT_EQ(U8(CheckSets(phosphors, media, &warnings).c_str()), "");
+    EXPECT_TRUE(warnings.empty());
+}
+
 // Only what the user changed is checked before it is stored, as the whole text
 // typed: a stored value the page would refuse stays as it is.
 TEST(ValueChecks, TypedFieldsAreCheckedWholeWhereTheyDifferFromTheStoredValue) {

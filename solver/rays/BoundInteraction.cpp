@@ -288,7 +288,14 @@ int LayerTransport(TRayState &ray, const TPoint &normal, double H, double nIn, d
             ray.weight = a >= 10 ? 0 : ray.weight * std::exp(-a);
         }
         z += l * d.z;
-        if (passes <= MaxLayerEvents && (code == InteractScattered || code == InteractConverted)) {
+        if (code == InteractScattered || code == InteractConverted) {
+            // Still scattering after the bound: the ray has no face it could
+            // fairly be taken to, and cannot be followed to its end.
+            if (passes > MaxLayerEvents) {
+                result = LayerEndless;
+                thread.outcome = RayOutcome::EndlessScattering;
+                break;
+            }
             if (code == InteractScattered) {
                 Tdirection t{d.x, d.y, d.z};
                 RotateDirection(t, cosine, TwoPi * random.Next());

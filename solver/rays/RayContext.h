@@ -28,6 +28,10 @@ enum class RayOutcome : int {
     NoSegment,     // the bound segment of a hit could not be found
     InternalError, // a surface hit on a segment the surface does not have
     Stalled,       // no progress: the same cells or point again, or a bound of the walk reached
+    // The walk's bound reached with most of its steps events in a conversion
+    // medium: a medium that scatters so strongly that the ray cannot be
+    // followed to its end.
+    EndlessScattering,
 };
 
 // The settings of one ray pass that every ray thread reads, and the few things
@@ -164,6 +168,8 @@ struct alignas(64) TRayThread {
     // them at 0): passes of the cell walk, and retries of a cell without exit.
     std::int64_t walkSteps = 0;
     int retries = 0;
+    // Of the walk's passes, those that were events in a conversion medium.
+    std::int64_t mediumEvents = 0;
     // Null: the walk adds straight to the scene's tallies (atomically).
     TRayTallies *tallies = nullptr;
     std::vector<double> cellRays;

@@ -4,6 +4,8 @@
 #include "solver/model/SolverChannel.h"
 #include "solver/rays/ChunkOrder.h"
 #include "solver/photometry/Colorimetry.h"
+#include "solver/rays/BoundInteraction.h"
+#include "solver/rays/RayWalk.h"
 
 #include <omp.h>
 
@@ -158,6 +160,7 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
 
     std::atomic<bool> stopped{false};
     std::atomic<std::int64_t> failed{0};
+    std::atomic<std::int64_t> endless{0};
     std::atomic<std::int64_t> started{0};
     std::atomic<bool> tooManyLost{false};
     physics.BeginPass(nThreads, nChunks);
@@ -179,11 +182,17 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
             for (std::int64_t i = chunk * RayChunk + 1; i <= last; ++i) {
                 if (stopped.load(std::memory_order_relaxed))
                     break;
-                if (failed.load(std::memory_order_relaxed) > lostLimit) {
+                if (const std::int64_t lost = failed.load(std::memory_order_relaxed); lost > lostLimit) {
                     if (!stopped.exchange(true)) {
                         tooManyLost = true;
-                        SendMessageText(u"Error: Too many lost rays, very probably, incorrect geometry "
-                                        u"specification or interpretation.");
+                        // Rays a medium scatters without end are no fault of the drawing.
+                        if (2 * endless.load(std::memory_order_relaxed) > lost)
+                            SendMessageText(u"Error: Too many lost rays, most of them scattered without end in a "
+                                            u"conversion medium whose phosphors scatter too strongly for a ray to be "
+                                            u"followed to its end.");
+                        else
+                            SendMessageText(u"Error: Too many lost rays, very probably, incorrect geometry "
+                                            u"specification or interpretation.");
                     }
                     break;
                 }
@@ -220,6 +229,8 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
                             SendMessageText(u"Stop ray tracing.");
                         break;
                     }
+                    if (physics.ScatteredWithoutEnd(t))
+                        ++endless;
                     ++failed;
                     continue;
                 }
@@ -282,9 +293,26 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
     TRayPassResult result;
     result.totalRays = started;
     result.failed = failed;
+    result.endless = endless;
     result.stopped = stopped;
     result.tooManyLost = tooManyLost;
     return result;
+}
+
+std::u16string EndlessScatteringWarning(std::int64_t rays) {
+    auto digits = [](std::int64_t n) {
+        const std::string text = std::to_string(n);
+        return std::u16string(text.begin(), text.end());
+    };
+    const bool one = rays == 1;
+    return u"Warning: " + digits(rays) + (one ? u" ray was" : u" rays were") +
+           u" ended in a conversion medium that scattered " + (one ? u"it" : u"them") + u" without end (after " +
+           digits(MaxWalkSteps) + u" steps of the ray walk in a block, or " + digits(MaxLayerEvents) +
+           u" events in one crossing of the conversion layer on the heterostructure): the medium's phosphors "
+           u"scatter so strongly that " + (one ? u"it" : u"these rays") + u" could not be followed to the end. " +
+           (one ? u"It counts" : u"They count") +
+           u" among the failed rays, and the figures stand on the other rays. See the scattering cross sections "
+           u"of the medium's phosphors on the Phosphor page.";
 }
 
 std::u16string RayPassStoppedLine(std::int64_t traced, std::int64_t planned) {
@@ -325,9 +353,15 @@ bool RayPassSummary(const TRayPassResult &result, const TRayPassSettings &settin
         SendMessageText(u"Summary:");
     SendMessageText(totalLine);
     SendMessageText(failedLine);
+    // Failed rays a medium scattered without end are said after the block.
+    auto sayEndless = [&result] {
+        if (result.endless > 0)
+            SendMessageText(EndlessScatteringWarning(result.endless));
+    };
 
     if (!(result.totalRays > 10 && t.emittedEnergy > 1e-6)) {
         ies.Clear();
+        sayEndless();
         return true;
     }
     const double rays = static_cast<double>(result.totalRays);
@@ -372,6 +406,7 @@ bool RayPassSummary(const TRayPassResult &result, const TRayPassSettings &settin
         }
     }
     SendMessageText(dashes);
+    sayEndless();
     if (ies.active)
         ies.header = IesHeaderText(report.lampDiameterM, report.inputPowerW, lumens, report.lampName);
     return true;

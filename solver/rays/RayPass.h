@@ -51,6 +51,13 @@ class TRayPhysics {
     // The ray's life in the lamp (EmitAtHeterostructure, then TraceOneRay):
     // false when it was lost. Its final direction and weight are what leaves.
     virtual bool Trace(int thread, TRayState &state) = 0;
+    // After Trace gave false on this thread: whether the ray was lost to a
+    // conversion medium that scattered it without end, rather than to the
+    // drawing or its mesh.
+    virtual bool ScatteredWithoutEnd(int thread) const {
+        (void)thread;
+        return false;
+    }
 };
 
 struct TRayPassSettings {
@@ -70,6 +77,7 @@ struct TRayPassSettings {
 struct TRayPassResult {
     std::int64_t totalRays = 0;  // rays started
     std::int64_t failed = 0;     // emission, walk or registration failures
+    std::int64_t endless = 0;    // of them, rays a medium scattered without end
     bool stopped = false;        // ended early by a flag or too many lost rays
     bool tooManyLost = false;
 };
@@ -91,7 +99,9 @@ void BeginRayPass(TFarField &farField, TIesTallies &ies, int mode, bool iesSwitc
 
 // The parallel loop: chunks of 10000 rays handed out dynamically to
 // settings.nThreads threads. Sends "Stop ray tracing." once when a stop flag
-// is seen, and the lost-rays error once when more than nRays / 20 rays failed.
+// is seen, and the lost-rays error once when more than nRays / 20 rays failed
+// (naming the conversion medium rather than the drawing when most of them were
+// scattered without end).
 TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies &ies,
                          const TRayPassSettings &settings);
 
@@ -99,6 +109,12 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
 // Completed.": "Ray Tracing Stopped at 45 %: 9100000 of 20000000 rays."
 // (the percentage truncated, as the progress is).
 std::u16string RayPassStoppedLine(std::int64_t traced, std::int64_t planned);
+
+// What a pass says after its summary when some of its failed rays were lost to
+// a conversion medium that scattered them without end (in a block or in the
+// heterostructure's layer): how many, why, what the figures stand on and where
+// to look.
+std::u16string EndlessScatteringWarning(std::int64_t rays);
 
 // The summary block after the loop, sent to the host and (main pass) kept in
 // the far field's text lines; fills the photometric header, or marks the

@@ -30,9 +30,6 @@ constexpr int MaxInteractions = 500000;
 constexpr int MaxStalledSteps = 1000;
 // Retries of a cell without exit in one ray's life.
 constexpr int MaxRetries = 1000;
-// Passes of the cell walk in one ray's life: far beyond a ray that meets
-// MaxInteractions bounds a few cells apart.
-constexpr std::int64_t MaxWalkSteps = 20'000'000;
 // Interactions in a row within ProgressLength (mm) of the point of the first.
 constexpr int MaxStalledInteractions = 1000;
 constexpr double ProgressLength = 1e-6;
@@ -392,6 +389,8 @@ BoundStep MeetBound(TRayState &ray, int s, TRayThread &thread) {
     const TBoundOptics &optics = surface.optics ? *surface.optics : scene.BoundOptics(s);
     const double e0 = ray.weight * RayPhotonEnergy(ray.wavelength);
     const int result = SurfaceInteraction(optics, ray, from, to, normal, thread.materials, thread);
+    if (thread.outcome == RayOutcome::EndlessScattering)
+        return StepEndFailed;
     const double e1 = ray.weight * RayPhotonEnergy(ray.wavelength);
     if (std::fabs(e0 - e1) > 1e-16)
         AddSurfaceAbsorbed(thread, s, segment, SectorAt(ray.position, scene.sectors), e0 - e1);
@@ -570,7 +569,9 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
             return 0;
         }
         if (++thread.walkSteps > MaxWalkSteps || stalled > MaxStalledSteps) {
-            thread.outcome = RayOutcome::Stalled;
+            // A ray that spent its walk scattering in a medium is no fault of the mesh.
+            const bool scattering = thread.walkSteps > MaxWalkSteps && 2 * thread.mediumEvents > MaxWalkSteps;
+            thread.outcome = scattering ? RayOutcome::EndlessScattering : RayOutcome::Stalled;
             return 0;
         }
         const int c = ray.cell;
@@ -609,6 +610,7 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
             if (path < 0 || s < 0.0009 * path)
                 return 0;
             if (code != InteractNone) {
+                ++thread.mediumEvents;
                 const double d = 0.001 * path;
                 const TPoint start = ray.position;
                 AdvanceRay(ray, d);
@@ -714,6 +716,7 @@ bool TraceOneRay(TRayState &ray, TRayThread &thread) {
     thread.outcome = RayOutcome::Running;
     thread.walkSteps = 0;
     thread.retries = 0;
+    thread.mediumEvents = 0;
     if (!scene.grid)
         return Ends(thread, RayOutcome::Lost, false);
     ray.previousCellMark = 0;
@@ -829,9 +832,10 @@ bool EmitAtHeterostructure(TRayState &ray, TRayThread &thread) {
         TPoint normal;
         normal.z = -1;
         const double e0 = ray.weight * RayPhotonEnergy(ray.wavelength);
-        LayerTransport(ray, normal, optics.thickness, BlockRefraction(pass, lower, ray.wavelength),
-                       BlockRefraction(pass, upper, ray.wavelength), optics.layerN, optics.layerK, pass.layerMedium,
-                       thread);
+        if (LayerTransport(ray, normal, optics.thickness, BlockRefraction(pass, lower, ray.wavelength),
+                           BlockRefraction(pass, upper, ray.wavelength), optics.layerN, optics.layerK,
+                           pass.layerMedium, thread) == LayerEndless)
+            return false;
         // What the layer kept (absorbed, or lost in conversion) is the
         // heterostructure's, like the losses of later crossings.
         const double e1 = ray.weight * RayPhotonEnergy(ray.wavelength);

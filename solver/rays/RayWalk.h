@@ -5,6 +5,9 @@
 #include "solver/rays/RayContext.h"
 #include "solver/rays/Scene.h"
 
+#include <cstdint>
+#include <string>
+
 // One ray's life after its emission: it enters the lamp at the heterostructure,
 // walks from cell to cell of the lamp grid, is weakened by each block's
 // absorption, scattered, absorbed or converted in blocks filled with a
@@ -24,6 +27,13 @@
 // Lengths in mm (layer thicknesses and medium paths in micrometres inside the
 // media), absorption coefficients k in 1/cm: the walk weakens a ray by
 // exp(-0.1 k s) over s mm.
+
+// Passes of the cell walk in one ray's life (cells crossed and events in
+// conversion media): far beyond a ray that meets 500000 bounds a few cells
+// apart, or that a medium of a real phosphor scatters. A ray that reaches it
+// is lost (RayOutcome::Stalled, or EndlessScattering when most of its passes
+// were events in a medium).
+constexpr std::int64_t MaxWalkSteps = 20'000'000;
 
 // The walk of one ray already placed in a block and cell. True when it ended
 // normally (thread.outcome: Left, Faded or Absorbed); false when it was lost,

@@ -89,7 +89,11 @@ class TSceneRayPhysics final : public TRayPhysics {
     }
     bool Trace(int thread, TRayState &ray) override {
         TRayThread &walker = threads[Ix(thread)].thread;
+        walker.outcome = RayOutcome::Running;
         return EmitAtHeterostructure(ray, walker) && TraceOneRay(ray, walker);
+    }
+    bool ScatteredWithoutEnd(int thread) const override {
+        return threads[Ix(thread)].thread.outcome == RayOutcome::EndlessScattering;
     }
 
   private:
@@ -340,14 +344,15 @@ bool TSolver::InitEmission() {
     }
     // The phosphors this run does not build are held to the rule Check applies:
     // a fault in one a medium lists stops the run, one in a phosphor no medium
-    // lists is said beside the figures.
-    std::vector<std::u16string> unusedFaults;
-    if (const std::u16string refusal = CheckPhosphors(phosphors, media, &unusedFaults); !refusal.empty()) {
+    // lists is said beside the figures, as is a description a medium's phosphor
+    // uses outside its theory's range.
+    std::vector<std::u16string> warnings;
+    if (const std::u16string refusal = CheckPhosphors(phosphors, media, &warnings); !refusal.empty()) {
         SendMessageText(u"Error: " + refusal);
         return false;
     }
-    for (const std::u16string &fault : unusedFaults)
-        SendMessageText(u"Warning: " + fault);
+    for (const std::u16string &warning : warnings)
+        SendMessageText(u"Warning: " + warning);
     std::u16string error;
     if (!BuildTablesAndRelease(media, phosphors, error, conversionT)) {
         SendMessageText(u"Error: " + error);

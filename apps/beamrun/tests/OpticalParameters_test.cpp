@@ -136,6 +136,67 @@ TEST_F(OpticalParameters, EachParameterMovesTheFigureItDecides) {
     }
 }
 
+// The example's garnet with Rayleigh theory for its scattering cross section
+// (5 µm particles, size parameter near 100, where the theory needs it well
+// below 1): its cross section of some 9e8 µm² gives a free path of 5.5e-6 µm,
+// 1.8e7 free paths across the 0.1 mm filling. Diffusion theory lets through
+// about (4/3) l / L of such a slab (Ishimaru 1978, "Wave Propagation and
+// Scattering in Random Media", ch. 9), 7e-8: the filling reflects all the blue
+// back into the cup and none of it leaves the top, which is what the run
+// gives. A ray that the medium still scatters at the walk's bound is lost and
+// said; a run of few rays ends, warning of the theory's range first and saying
+// both beside the figures. In a layer on the die, every ray that goes in is
+// lost so: the run stops and names the medium, not the drawing.
+TEST_F(OpticalParameters, ARayleighGarnetRunsToItsEndSayingWhatItsFiguresStandOn) {
+    const Edits rayleigh = {{"SctSctType=1;AbsSctType=1;", "SctSctType=2;AbsSctType=1;"}};
+    const std::string range =
+        "\nWarning: Phosphor Garnet: Rayleigh theory is chosen for its scattering cross section, but the theory "
+        "holds only for particles much smaller than the wavelength (size parameter x = 2\u03C0\u00B7n\u00B7r/\u03BB "
+        "well below 1), and its particles of up to 8.82 \u00B5m radius have x = 78.2 even at 1000 nm. Its "
+        "scattering cross section is then many times what the particles scatter: light scatters millions of times "
+        "in a medium of it, so a run is very slow and its figures are not those of these particles. Choose Mie "
+        "Theory for particles of this size on the Phosphor page.\n";
+    const std::string text = ExampleWith(rayleigh);
+    ASSERT_FALSE(text.empty());
+    const std::string project = File("rayleigh.kvr");
+    beamrun_testing::WriteText(project, text);
+    const beamrun_testing::Run run =
+        beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=30", project});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(range), std::string::npos) << run.output;
+    EXPECT_LT(run.output.find(range), run.output.find("Starting Ray Tracing.")) << run.output;
+    EXPECT_NE(run.output.find("\nRay Tracing Completed.\n"), std::string::npos) << run.output;
+    EXPECT_LT(Figure(run.output, "Rays to top hemisphere"), 1) << run.output;
+    const double failed = Figure(run.output, "Failed rays");
+    ASSERT_GE(failed, 1) << run.output;
+    const std::string endless = "\nWarning: " + std::to_string(static_cast<int>(failed)) +
+                                (failed == 1 ? " ray was" : " rays were") + " ended in a conversion medium that "
+                                "scattered ";
+    EXPECT_NE(run.output.find(endless), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n Outside its theory's range:         Rayleigh theory of phosphor Garnet: see the "
+                              "warning above\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\n Scattered without end:              " +
+                              std::to_string(static_cast<int>(failed)) +
+                              " of the failed rays, in a conversion medium: see the warning above\n"),
+              std::string::npos)
+        << run.output;
+
+    Edits layer = rayleigh;
+    layer.push_back({Filled, "CM=N;"});
+    layer.push_back({Heterostructure, "OPTIC=Active;CM=Y;Conv=Warm white;REFIND=1.41;ABSCF=0.02;CD=20;"});
+    const beamrun_testing::Run onTheDie = RunWith(layer);
+    EXPECT_EQ(onTheDie.status, 1) << onTheDie.output;
+    EXPECT_NE(onTheDie.output.find(range), std::string::npos) << onTheDie.output;
+    EXPECT_NE(onTheDie.output.find("\nError: Too many lost rays, most of them scattered without end in a conversion "
+                                   "medium whose phosphors scatter too strongly for a ray to be followed to its "
+                                   "end.\n"),
+              std::string::npos)
+        << onTheDie.output;
+    EXPECT_EQ(onTheDie.output.find("incorrect geometry"), std::string::npos) << onTheDie.output;
+}
+
 // Blue light alone lies far from the Planckian locus: its colour temperature
 // and rendering index are said to be none, not 0 K and 0.
 TEST_F(OpticalParameters, LightFarFromWhiteHasNoColourTemperature) {

@@ -201,6 +201,16 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
                                                                      : ": see the warning above")});
     }
 
+    // A theory used far outside its range gives figures of the theory, not of the particles.
+    if (const std::vector<std::string> &phosphors = figures.drive.RayleighOutOfRange(); !phosphors.empty()) {
+        std::string names;
+        for (const std::string &name : phosphors)
+            names += (names.empty() ? "" : ", ") + name;
+        rows.push_back({"Outside its theory's range",
+                        "Rayleigh theory of phosphor" + std::string(phosphors.size() > 1 ? "s " : " ") + names +
+                            (phosphors.size() > 1 ? ": see the warnings above" : ": see the warning above")});
+    }
+
     // Driven by the circuit, the dice take only part of what the supply gives.
     const bool supply = figures.drive.SupplyKnown();
     const double supplyW = figures.drive.SupplyPowerW();
@@ -221,6 +231,11 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
         rows.push_back({"Failed rays", std::to_string(figures.rays.Failed()) + " of " +
                                            std::to_string(figures.rays.Total()) +
                                            (share < 0.01 ? std::string(" (< 0.01 %)") : Printed(" (%.2f %%)", share))});
+        // Rays a medium scattered without end: the medium, not the drawing.
+        if (const std::int64_t endless = figures.rays.Endless(); endless > 0)
+            rows.push_back({"Scattered without end",
+                            std::to_string(endless) + " of the failed rays, in a conversion medium: see the "
+                                                      "warning above"});
     }
     if (figures.flux) {
         rows.push_back({"Luminous flux", Printed("%.2f lm", figures.luminousLm)});

@@ -14,6 +14,8 @@ const std::string ParameterWarning = "Warning: Section ";
 const std::string ClearMedium = "Warning: Conversion medium ";
 const std::string HoldsNo = " holds no phosphor";
 const std::string ConvertsNothing = ": it converts nothing.";
+const std::string PhosphorWarning = "Warning: Phosphor ";
+const std::string RayleighChosen = ": Rayleigh theory is chosen for ";
 
 std::string WithoutFullStop(std::string text) {
     if (!text.empty() && text.back() == '.')
@@ -45,6 +47,13 @@ void TRunDrive::Take(const std::string &line) {
         if (std::find(clearMedia.begin(), clearMedia.end(), medium) == clearMedia.end())
             clearMedia.push_back(medium);
         ++clearMediumWarnings;
+        return;
+    }
+    if (const std::size_t end = text.find(RayleighChosen);
+        text.rfind(PhosphorWarning, 0) == 0 && end != std::string::npos) {
+        const std::string phosphor = text.substr(PhosphorWarning.size(), end - PhosphorWarning.size());
+        if (std::find(rayleighOutOfRange.begin(), rayleighOutOfRange.end(), phosphor) == rayleighOutOfRange.end())
+            rayleighOutOfRange.push_back(phosphor);
         return;
     }
     for (const char *section : {"%BLOCKSPARAMETERS, line ", "%BOUNDSPARAMETERS, line "})

@@ -29,6 +29,11 @@
 //
 //   Warning: Conversion medium Warm white holds no phosphor: it converts nothing. Section ...
 //   Warning: Conversion medium Warm white holds no phosphor with a concentration above 0: it converts nothing. ...
+//
+// And the phosphors a medium lists whose Rayleigh description is far outside
+// its theory's range: the figures are those of the theory, not the particles.
+//
+//   Warning: Phosphor Garnet: Rayleigh theory is chosen for its scattering cross section, but ...
 struct TDieDrive {
     std::string die;    // "\"RoyalBlue\" - \"Die 1\" ID=1"
     std::string drive;  // "348.21 mA, 3.049 V, 1.0617 W"
@@ -60,6 +65,9 @@ class TRunDrive {
     // 0)", and the number of warnings that said them (one per block or layer).
     const std::vector<std::string> &ClearMedia() const { return clearMedia; }
     int ClearMediumWarnings() const { return clearMediumWarnings; }
+    // The phosphors said to be described by Rayleigh theory outside its range,
+    // once each, in the order said.
+    const std::vector<std::string> &RayleighOutOfRange() const { return rayleighOutOfRange; }
 
   private:
     std::string darkDice;
@@ -67,6 +75,7 @@ class TRunDrive {
     std::vector<std::string> passedOver;
     std::vector<std::string> clearMedia;
     int clearMediumWarnings = 0;
+    std::vector<std::string> rayleighOutOfRange;
     std::string mode;
     std::vector<TDieDrive> dice;
     bool inBlock = false;

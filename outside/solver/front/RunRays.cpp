@@ -57,6 +57,18 @@ std::string Rounded(std::int64_t n, bool millions) {
     return std::to_string(digits / unit) + (fraction.empty() ? "" : "." + fraction) + " M";
 }
 
+// "Warning: N rays were ended in a conversion medium ..." (or "1 ray was
+// ended in ..."): N, -1 for any other line.
+std::int64_t EndlessOfWarning(const std::string &text) {
+    const std::string start = "Warning: ";
+    if (text.rfind(start, 0) != 0)
+        return -1;
+    for (const std::string ended : {" rays were ended in a conversion medium ", " ray was ended in a conversion medium "})
+        if (const std::size_t at = text.find(ended, start.size()); at != std::string::npos)
+            return CountAfter(text.substr(0, at), start.size());
+    return -1;
+}
+
 }  // namespace
 
 void TRunRays::Take(const std::string &line) {
@@ -67,6 +79,7 @@ void TRunRays::Take(const std::string &line) {
         // A new pass: its own failed count follows.
         total = CountAfter(text, TotalLabel.size());
         failed = -1;
+        endless = 0;
         planned = plannedNext;
         plannedNext = -1;
     } else if (text.rfind(FailedLabel, 0) == 0 && total >= 0) {
@@ -75,6 +88,8 @@ void TRunRays::Take(const std::string &line) {
         plannedNext = n;
     } else if (text == "Ray Tracing Completed.") {
         plannedNext = -1;
+    } else if (const std::int64_t n = EndlessOfWarning(text); n >= 0 && total >= 0) {
+        endless = n;
     }
 }
 

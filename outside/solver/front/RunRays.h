@@ -17,8 +17,14 @@
 //
 //   Ray Tracing Stopped at 45 %: 9100000 of 20000000 rays.
 //
-// and its figures stand on the rays it traced, which they then say. A later
-// pass (a heat run's final one) replaces an earlier one's count.
+// and its figures stand on the rays it traced, which they then say. A pass
+// whose failed rays include rays a conversion medium scattered without end
+// says how many after its summary:
+//
+//   Warning: 3 rays were ended in a conversion medium that scattered them without end ...
+//
+// which the figures say too. A later pass (a heat run's final one) replaces an
+// earlier one's counts.
 class TRunRays {
   public:
     // The next message line of the run.
@@ -28,6 +34,8 @@ class TRunRays {
     bool Known() const { return total >= 0 && failed >= 0; }
     std::int64_t Total() const { return total; }
     std::int64_t Failed() const { return failed; }
+    // Of the failed rays, those a conversion medium scattered without end.
+    std::int64_t Endless() const { return endless; }
     // The last pass ended before its last ray; Planned() is the count it was to trace.
     bool Stopped() const { return planned >= 0; }
     std::int64_t Planned() const { return planned; }
@@ -35,7 +43,7 @@ class TRunRays {
     std::string StoppedText() const;
 
   private:
-    std::int64_t total = -1, failed = -1;
+    std::int64_t total = -1, failed = -1, endless = 0;
     std::int64_t planned = -1;
     // The stop line of the pass whose summary comes next.
     std::int64_t plannedNext = -1;

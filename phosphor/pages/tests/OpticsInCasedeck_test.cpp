@@ -253,6 +253,37 @@ TEST_F(PhosphorOpticsOnThePage, RayleighCrossSectionsMeetTheMieSeriesForSmallPar
                 1e-6 * std::pow(700.0 / 400, 4));
 }
 
+// Rayleigh theory picked on the page for the example's particles of 5 µm, far
+// too large for it, is said by Project > Check in the run's words (a warning:
+// the project passes), and no longer once Mie theory is picked again.
+TEST_F(PhosphorOpticsOnThePage, RayleighTheoryPickedForLargeParticlesIsSaidByCheck) {
+    QWidget *page = Open(project);
+    ASSERT_NE(page, nullptr);
+    ChooseDescription(page, "SctSctType", 2);
+    messages.boxes.clear();
+    dialogs.boxes.clear();
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+    ASSERT_EQ(messages.boxes.size() + dialogs.boxes.size(), 1u);
+    const std::string said = messages.boxes.empty() ? dialogs.boxes.front() : messages.boxes.front();
+    EXPECT_EQ(said.rfind("Warning: Phosphor Garnet: Rayleigh theory is chosen for its scattering cross section and "
+                         "absorption cross section, but the theory holds only for particles much smaller than the "
+                         "wavelength",
+                         0),
+              0u)
+        << said;
+    EXPECT_NE(said.find("Choose Mie Theory for particles of this size on the Phosphor page."), std::string::npos)
+        << said;
+
+    // The cure the warning names, followed: nothing more to say.
+    ChooseDescription(page, "SctSctType", 1);
+    messages.boxes.clear();
+    dialogs.boxes.clear();
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+    EXPECT_TRUE(messages.boxes.empty() && dialogs.boxes.empty());
+}
+
 // A description type edited by hand into no description ("x", "1x", "0.5", "7",
 // nothing) is refused in the builder's words by beamrun, by Project > Check and
 // by Calculate All Properties, rather than read by its leading digits as another
@@ -265,6 +296,8 @@ TEST_F(PhosphorOpticsOnThePage, AHandEditedDescriptionTypeIsRefusedOnEveryRoad) 
         const char *stored, *edited;
         const char *refusal;  // nullptr: a description the run takes
         std::vector<const char *> unshown;
+        // What Check says of a description the run takes, or nullptr.
+        const char *warning = nullptr;
     } cases[] = {
         {"SDstrType=0;", "SDstrType=x;", "Invalid type of size distribution description.", {"SDstrType"}},
         {"GFctrType=1;", "GFctrType=0x;", "Invalid type of asymmetry factor description.", {"GFctrType"}},
@@ -278,7 +311,10 @@ TEST_F(PhosphorOpticsOnThePage, AHandEditedDescriptionTypeIsRefusedOnEveryRoad) 
          {"SctSctType", "AbsSctType"}},
         {"AbsSctType=1;", "AbsSctType=-1;", "Invalid type of absorption cross section description.",
          {"SctSctType", "AbsSctType"}},
-        {"SctSctType=1;", "SctSctType=2;", nullptr, {"SctSctType", "AbsSctType"}},
+        // The pair the page cannot show, of Rayleigh theory far outside its range.
+        {"SctSctType=1;", "SctSctType=2;", nullptr, {"SctSctType", "AbsSctType"},
+         "Warning: Phosphor Garnet: Rayleigh theory is chosen for its scattering cross section, but the theory holds "
+         "only for particles much smaller than the wavelength"},
     };
     const std::string shipped = ReadFile(project);
     window.show();
@@ -314,9 +350,10 @@ TEST_F(PhosphorOpticsOnThePage, AHandEditedDescriptionTypeIsRefusedOnEveryRoad) 
             EXPECT_EQ(Chosen(page, key), -1) << key;
         messages.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();
-        if (c.refusal) {
+        if (c.refusal || c.warning) {
             ASSERT_FALSE(messages.boxes.empty()) << window.statusBar()->currentMessage().toStdString();
-            EXPECT_NE(messages.boxes.front().find(refusal), std::string::npos) << messages.boxes.front();
+            EXPECT_NE(messages.boxes.front().find(c.refusal ? refusal : c.warning), std::string::npos)
+                << messages.boxes.front();
         } else {
             EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
         }

@@ -62,6 +62,9 @@ class ScriptedPhysics : public TRayPhysics {
     std::int64_t stopAt = 0;
     std::atomic<bool> *stopFlag = nullptr;
     bool stopCutsRay = false;  // the walk ends the ray at the stop
+    // Every n-th ray is lost to a medium that scatters it without end, every
+    // m-th to the drawing (0: none).
+    std::int64_t endlessEvery = 0, lostEvery = 0;
     int begun = 0;
     int ended = 0;
 
@@ -89,7 +92,8 @@ class ScriptedPhysics : public TRayPhysics {
             if (stopCutsRay)
                 return false;
         }
-        if (loseAll)
+        endless = endlessEvery && index % endlessEvery == 0;
+        if (loseAll || endless || (lostEvery && index % lostEvery == 0))
             return false;
         if (lostDirectionRay && index == lostDirectionRay)
             ray.direction.x = ray.direction.y = ray.direction.z = std::nan("");
@@ -99,12 +103,16 @@ class ScriptedPhysics : public TRayPhysics {
         return true;
     }
 
+    bool ScatteredWithoutEnd(int) const override { return endless; }
+
   private:
     // The ray's index, recovered from its direction's z (exact for the script).
     std::int64_t currentIndex(const TRayState &) const { return index; }
     static thread_local std::int64_t index;
+    static thread_local bool endless;
 };
 thread_local std::int64_t ScriptedPhysics::index = 0;
+thread_local bool ScriptedPhysics::endless = false;
 
 class RayPassTest : public ::testing::Test {
   protected:
@@ -303,6 +311,56 @@ TEST_F(RayPassTest, TooManyLostRays) {
     const std::vector<std::string> summary = TakeLines();
     ASSERT_FALSE(summary.empty());
     EXPECT_EQ(summary[0], "Ray Tracing Stopped at 5 %: 51 of 1000 rays.");
+}
+
+// Rays a medium scattered without end are counted among the failed rays and
+// said after the summary (once, in the words the fronts read); when most of
+// the lost rays are such, the lost-rays error names the medium, not the drawing.
+TEST_F(RayPassTest, RaysScatteredWithoutEndAreCountedAndSaid) {
+    const std::string geometry =
+        "Error: Too many lost rays, very probably, incorrect geometry specification or interpretation.";
+    const std::string medium = "Error: Too many lost rays, most of them scattered without end in a conversion "
+                               "medium whose phosphors scatter too strongly for a ray to be followed to its end.";
+    const struct Case {
+        const char *name;
+        std::int64_t endlessEvery, lostEvery, nRays;
+        const std::string *error;  // null: the pass completes
+        std::int64_t failed, endless;
+    } cases[] = {
+        {"a few, the pass completes", 100, 0, 1000, nullptr, 10, 10},
+        // A pass of ten rays stops at its first lost ray.
+        {"one in a tiny pass", 7, 0, 10, &medium, 1, 1},
+        {"most of the lost", 2, 0, 1000, &medium, 51, 51},
+        {"fewer than the drawing's", 7, 3, 1000, &geometry, 51, 17},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPhysics physics;
+        physics.endlessEvery = c.endlessEvery;
+        physics.lostEvery = c.lostEvery;
+        const TRayPassResult result = Pass(physics, c.nRays, 1);
+        const std::vector<std::string> sent = TakeLines();
+        EXPECT_EQ(result.failed, c.failed);
+        EXPECT_EQ(result.endless, c.endless);
+        EXPECT_EQ(result.tooManyLost, c.error != nullptr);
+        EXPECT_EQ(CountOf(sent, geometry), c.error == &geometry ? 1 : 0);
+        EXPECT_EQ(CountOf(sent, medium), c.error == &medium ? 1 : 0);
+        ASSERT_TRUE(RayPassSummary(result, settings, farField, ies, TPassReport()));
+        const std::vector<std::string> summary = TakeLines();
+        const std::string warning = platform::Utf16ToUtf8(EndlessScatteringWarning(c.endless));
+        EXPECT_EQ(CountOf(summary, warning), 1);
+        // After the whole block, whose counts it speaks of.
+        EXPECT_EQ(summary.back(), warning);
+        EXPECT_EQ(warning.rfind("Warning: " + std::to_string(c.endless) +
+                                    (c.endless == 1 ? " ray was" : " rays were") + " ended in a conversion medium ",
+                                0),
+                  0u);
+    }
+    // A pass without such rays says nothing of them.
+    ScriptedPhysics plain;
+    ASSERT_TRUE(RayPassSummary(Pass(plain, 1000, 2), settings, farField, ies, TPassReport()));
+    for (const std::string &line : TakeLines())
+        EXPECT_EQ(line.find("scattered"), std::string::npos) << line;
 }
 
 // The stop line: the share truncated as the progress is, counts beyond 32 bits whole.

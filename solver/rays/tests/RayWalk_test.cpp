@@ -511,6 +511,31 @@ TEST(RayWalk, RaysEndAbsorbedInAMediumFadedOrLost) {
     }
 }
 
+// A medium that only scatters, with a free path of 1e-6 um in a dome 0.5 mm
+// high: a ray would need some 1e17 events to cross it, so the walk's bound
+// ends it, lost as scattered without end, not as a fault of the mesh, with the
+// weight it still had and the cell walk's count spent.
+TEST(RayWalk, ARayAMediumScattersWithoutEndIsLostAtTheWalksBound) {
+    Phosphor dense;
+    dense.base.absorptionCrossSection.values = {0, 0};
+    dense.base.scatteringCrossSection.values = {1e6, 1e6};
+    dense.base.Conc = 1e12;
+    Lamp lamp;
+    lamp.blockParameters = "#PARAMETER1\nCM=Y;Conv=Yag;\n2\n#END\n";
+    TConvers &yag = lamp.media.Add();
+    yag.Name.Assign(u"Yag");
+    yag.links = {&dense.base};
+    ASSERT_TRUE(lamp.Build());
+    TRayState ray = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1));
+    EXPECT_FALSE(TraceOneRay(ray, lamp.thread));
+    EXPECT_EQ(lamp.thread.outcome, RayOutcome::EndlessScattering);
+    EXPECT_EQ(lamp.thread.walkSteps, MaxWalkSteps + 1);
+    EXPECT_GT(lamp.thread.mediumEvents, MaxWalkSteps / 2);
+    // What the dome's own absorption left over a path of some 20 um.
+    EXPECT_GT(ray.weight, 0.9);
+    EXPECT_EQ(ray.wavelength, 450);
+}
+
 TEST(RayWalk, TheHeterostructurePlacesRaysInTheBlockAbove) {
     Lamp lamp;
     ASSERT_TRUE(lamp.Build());

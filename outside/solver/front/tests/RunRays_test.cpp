@@ -170,3 +170,50 @@ TEST(RunRays, NoColourFiguresFromAPassWithoutPhotometry) {
         EXPECT_EQ(FormatLampFigures(figures).rfind("Lamp figures:\n", 0), 0u);
     }
 }
+
+// Failed rays a conversion medium scattered without end are said beside the
+// failed rays, for the last pass only; the phosphors whose Rayleigh
+// description is far outside its range are said beside the figures, once each.
+TEST(RunRays, RaysScatteredWithoutEndAndTheoriesOutOfRangeStandBesideTheFigures) {
+    const std::string endless3 = "Warning: 3 rays were ended in a conversion medium that scattered them without end "
+                                 "(after 20000000 steps of the ray walk in a block, ...";
+    const std::string endless1 = "Warning: 1 ray was ended in a conversion medium that scattered it without end (...";
+    const std::string rayleigh = "Warning: Phosphor Garnet: Rayleigh theory is chosen for its scattering cross "
+                                 "section, but the theory holds only for ...";
+    const struct {
+        const char *name;
+        std::vector<std::string> lines;
+        long long endless;
+    } cases[] = {
+        {"after the summary", {" Total rays:            100", " Failed rays:           3", "-----", endless3}, 3},
+        {"one ray", {" Total rays:            100", " Failed rays:           1", endless1 + "\r"}, 1},
+        {"an earlier pass's", {" Total rays:            100", " Failed rays:           3", endless3,
+                               " Total rays:            400", " Failed rays:           0"}, 0},
+        {"no pass yet", {endless3}, 0},
+        {"another warning", {" Total rays:            100", " Failed rays:           3",
+                             "Warning: 3 rays were lost."}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Taken(c.lines).Endless(), c.endless);
+    }
+
+    TLampFigures figures;
+    figures.colour = true;
+    figures.flux = true;
+    for (const std::string &line : {rayleigh, std::string("Drive of the LED dice: Manual."), rayleigh})
+        figures.drive.Take(line);
+    figures.rays = Taken({" Total rays:            100", " Failed rays:           3", endless3});
+    const std::string text = FormatLampFigures(figures);
+    EXPECT_NE(text.find(" Outside its theory's range:         Rayleigh theory of phosphor Garnet: see the warning "
+                        "above\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" Failed rays:                        3 of 100 (3.00 %)\n"
+                        " Scattered without end:              3 of the failed rays, in a conversion medium: see the "
+                        "warning above\n"),
+              std::string::npos)
+        << text;
+    figures.rays = Taken({" Total rays:            100", " Failed rays:           3"});
+    EXPECT_EQ(FormatLampFigures(figures).find("Scattered without end"), std::string::npos);
+}

@@ -1,5 +1,7 @@
 #include "circuit/ONet.h"
 
+#include "circuit/DiodeLedTypes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -342,4 +344,12 @@ void ONet::ResetIdCounters() {
     contactCounter = std::min(highContact, MaxCircuitId) + 1;
     // Id 0 is not handed out: an empty source list starts again at 1.
     sourceCounter = std::max(highSource, 0);
+}
+
+std::optional<int> ONet::DiodeNaming(const std::u16string &ledType) const {
+    std::vector<circuit_text::TypedElement> typed;
+    for (const OContact &contact : contacts)
+        typed.push_back({contact.id, contact.kind, contact.Text(ContactText::C)});
+    const circuit_text::TypedElement *diode = circuit_text::DiodeNamingLedType(typed, ledType);
+    return diode ? std::optional<int>(diode->id) : std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -125,6 +126,9 @@ class ONet {
     int FindById(int id, int kind) const;
     int ContactOfNode(int node) const;
     void CountDegrees();
+    // The id of the first diode whose value names the LED type, as the
+    // solver's run asks its own circuit.
+    std::optional<int> DiodeNaming(const std::u16string &ledType) const;
 
     void MakeBuiltInContact();
     void EnsureBuiltInContact();

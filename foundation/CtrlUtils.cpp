@@ -1,6 +1,10 @@
 #include "foundation/CtrlUtils.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 void SafeSetFocus(QWidget *control) {
     if (!control)
@@ -20,4 +24,26 @@ void StackGroupBox(int &top, QWidget *groupBox, bool visible) {
         groupBox->move(groupBox->x(), top);
     if (visible)
         top += groupBox->height();
+}
+
+void PlaceLabel(const QWidget *control, QLabel *label, int gap) {
+    if (!control || !label)
+        return;
+    // Moved by hand, a label in a layout would jump back at the next relayout.
+    if (const QWidget *parent = label->parentWidget(); parent && parent->layout() && parent->layout()->indexOf(label) >= 0)
+        return;
+    gap = std::max(gap, 5);
+    const QFontMetrics metrics = label->fontMetrics();
+    const int width = metrics.horizontalAdvance(label->text());
+    const int height = metrics.height();
+    label->resize(width, height);
+    int left = 0;
+    int top = label->y();
+    if (label->parentWidget() == control->parentWidget()) {
+        left = control->x() - gap - width;
+        top = control->y() + (control->height() - height) / 2;
+    } else if (const QWidget *parent = label->parentWidget()) {
+        left = parent->x() + parent->width() - gap - width;
+    }
+    label->move(std::max(left, 1), top);
 }

@@ -910,11 +910,13 @@ bool Hub::CheckData() {
         Message(Utf8(std::u16string(text, platform::Utf16Length(text))));
         return false;
     }
-    // Only what the drawings use stops the run: the dice name their LED types,
-    // the lamp's blocks their materials. In the run's order, so that both say
-    // the same warnings before the same refusal: the dice first.
+    // Only what the run uses stops it: the dice and the diodes of the driving
+    // circuit name their LED types, the lamp's blocks their materials. In the
+    // run's order, so that both say the same warnings before the same
+    // refusal: the LED types first.
     auto leds = Library(Led).Entry<LdCheckDataFn>("LdCheckData");
-    if (leds && leds(Library(Rotashape).Entry<GmIsMaterialUsedFn>("GmIsMaterialUsed")) == 0)
+    if (leds && leds(Library(Rotashape).Entry<GmIsMaterialUsedFn>("GmIsMaterialUsed"),
+                     Library(Electric).Entry<ElGetLedTypeDiodeFn>("ElGetLedTypeDiode")) == 0)
         return false;
     auto materials = Library(Materials).Entry<MtCheckDataFn>("MtCheckData");
     if (materials && materials(Library(Geometry).Entry<GmIsMaterialUsedFn>("GmIsMaterialUsed")) == 0)

@@ -6,6 +6,7 @@
 #include "platform/Export.h"
 #include "platform/SafeFile.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -107,6 +108,22 @@ LUCIDRA_EXPORT const char16_t *ElGetLinkingRefusal() {
         return refusal.c_str();
     } catch (...) {
         return u"";
+    }
+}
+
+// Private, for the host's Check: the diode of the driving circuit that needs
+// the LED type, as the solver's run asks the circuit it reads.
+LUCIDRA_EXPORT std::int32_t ElGetLedTypeDiode(const char16_t *name, std::int32_t *id) {
+    try {
+        const ElectricModule &module = Electric();
+        if (!name || module.linc.CurrentSettings != 1)
+            return 0;
+        const std::optional<int> diode = module.net.DiodeNaming(name);
+        if (diode && id)
+            *id = *diode;
+        return diode ? 1 : 0;
+    } catch (...) {
+        return 0;
     }
 }
 

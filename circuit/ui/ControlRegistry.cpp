@@ -2,6 +2,7 @@
 
 #include "circuit/WText.h"
 #include "circuit/ui/RadioGroup.h"
+#include "foundation/CtrlUtils.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -25,25 +26,6 @@ Control *FindIn(const Bindings &bindings, const std::u16string &name, Member mem
 }
 
 }  // namespace
-
-void PlaceLabel(QWidget *edit, QLabel *label, int gap) {
-    if (!edit || !label)
-        return;
-    gap = std::max(gap, 5);
-    const QFontMetrics metrics = label->fontMetrics();
-    const int width = metrics.horizontalAdvance(label->text());
-    const int height = metrics.height();
-    label->resize(width, height);
-    int left = 0;
-    int top = label->y();
-    if (label->parentWidget() == edit->parentWidget()) {
-        left = edit->x() - gap - width;
-        top = edit->y() + (edit->height() - height) / 2;
-    } else if (QWidget *parent = label->parentWidget()) {
-        left = parent->x() + parent->width() - gap - width;
-    }
-    label->move(left <= 0 ? 1 : left, top);
-}
 
 ICOMPONENT::ICOMPONENT(int maxEdits, int maxRadioGroups, int maxCheckBoxes, Warn warn)
     : maxEdits(maxEdits), maxRadioGroups(maxRadioGroups), maxCheckBoxes(maxCheckBoxes), warn(std::move(warn)) {}

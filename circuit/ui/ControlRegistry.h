@@ -14,11 +14,6 @@ class TRadioGroup;
 
 namespace electric {
 
-// Places label left of edit with the gap (5 when below 5): beside it and
-// vertically centred when both share a parent, else at the right edge of the
-// label's parent; never left of 1. Nothing unless both exist.
-void PlaceLabel(QWidget *edit, QLabel *label, int gap);
-
 // Controls of the "Current" page under text names, so the page reads and sets a
 // waveform key by key. The bindings hold guarded pointers: a control whose form
 // has closed counts as unbound, and its place is free for the next form's.

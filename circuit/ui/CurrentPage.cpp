@@ -6,6 +6,7 @@
 #include "circuit/ui/CircuitCharts.h"
 #include "circuit/ui/ElectricModule.h"
 #include "circuit/ui/RadioGroup.h"
+#include "foundation/CtrlUtils.h"
 #include "foundation/LeavingField.h"
 #include "platform/DiceDrawing.h"
 
@@ -225,7 +226,7 @@ TCurrentPage::~TCurrentPage() {
 
 void TCurrentPage::PlaceLabels() {
     for (int i = 0; i < 5; ++i)
-        electric::PlaceLabel(edits[i], labels[i], 10);
+        PlaceLabel(edits[i], labels[i], 10);
 }
 
 std::u16string TCurrentPage::PageSettings() {

@@ -335,7 +335,8 @@ LUCIDRA_EXPORT const char16_t *LdCompileSpectra() {
     }
 }
 
-LUCIDRA_EXPORT std::int32_t LdCheckData(std::int32_t (*isUsed)(const char16_t *name)) {
+LUCIDRA_EXPORT std::int32_t LdCheckData(std::int32_t (*isUsed)(const char16_t *name),
+                                        std::int32_t (*diodeOf)(const char16_t *name, std::int32_t *id)) {
     try {
         Module &m = State();
         std::lock_guard lock(m.mutex);
@@ -345,12 +346,19 @@ LUCIDRA_EXPORT std::int32_t LdCheckData(std::int32_t (*isUsed)(const char16_t *n
         // The weighing rebuilds each type's spectrum and curve at its own point.
         m.spectra.clear();
         m.curves.clear();
-        // As the run: a type no die uses is left out, its fault said and passed.
+        // As the run: a type neither a die nor a diode uses is left out, its
+        // fault said and passed.
         std::vector<TLed *> types;
         for (int i = 0; i < m.set.Count(); ++i)
             types.push_back(&m.set.Type(i));
         const LedTypeFaults faults = FindLedTypeFaults(
-            types, [&](int i) { return !isUsed || isUsed(m.set.Type(i).name.c_str()) != 0; });
+            types, [&](int i) { return !isUsed || isUsed(m.set.Type(i).name.c_str()) != 0; },
+            [&](int i) -> std::optional<int> {
+                std::int32_t id = 0;
+                if (diodeOf && diodeOf(m.set.Type(i).name.c_str(), &id) != 0)
+                    return id;
+                return std::nullopt;
+            });
         std::u16string warnings;
         for (const std::u16string &warning : faults.warnings)
             warnings += (warnings.empty() ? u"" : u"\n") + warning;

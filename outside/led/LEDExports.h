@@ -62,9 +62,12 @@ using LdCompileSpectraFn = const char16_t *(*)();
 // The project's check: 1 when every type's spectrum and radiation pattern build
 // as the run builds them (its user functions in the list and compiled); else 0
 // after a stop box with the run's words ("LED <name>: ..."). As the run, it
-// refuses only types isUsed(name) says a die holds (all, without it): the
-// faults of the others are said in one warning box, and pass.
-using LdCheckDataFn = std::int32_t (*)(std::int32_t (*isUsed)(const char16_t *name));
+// refuses only the types it uses: those isUsed(name) says a die holds (all,
+// without it) and those diodeOf(name, &id) says a diode of the driving circuit
+// names (1, with the diode's element ID; none without it). The faults of the
+// others are said in one warning box, and pass.
+using LdCheckDataFn = std::int32_t (*)(std::int32_t (*isUsed)(const char16_t *name),
+                                       std::int32_t (*diodeOf)(const char16_t *name, std::int32_t *id));
 // Peak wavelength (nm) of the type's spectrum at temperature T and current I;
 // 0 when the spectrum cannot be built.
 using LdGetWaveLengthFn = double (*)(std::int32_t type, double temperatureK, double currentMa);

@@ -1,5 +1,6 @@
 #include "phosphor/pages/QtControls.h"
 
+#include "foundation/CtrlUtils.h"
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/Module.h"
 
@@ -19,36 +20,23 @@
 
 namespace {
 
-template <class Interface, class Widget> class WidgetControl : public Interface {
+// The widget behind any of the adapters below.
+class HeldWidget {
+  public:
+    virtual ~HeldWidget() = default;
+    virtual QWidget *Held() const = 0;
+};
+
+template <class Interface, class Widget> class WidgetControl : public Interface, public HeldWidget {
   public:
     explicit WidgetControl(Widget *widget) : widget(widget) {}
-    int Left() const override { return widget ? widget->x() : 0; }
-    int Top() const override { return widget ? widget->y() : 0; }
-    int Width() const override { return widget ? widget->width() : 0; }
-    int Height() const override { return widget ? widget->height() : 0; }
-    void SetLeft(int left) override {
-        if (widget && !Managed())
-            widget->move(left, widget->y());
-    }
-    void SetTop(int top) override {
-        if (widget && !Managed())
-            widget->move(widget->x(), top);
-    }
-    const void *Parent() const override { return widget ? widget->parentWidget() : nullptr; }
-    int ParentLeft() const override { return widget && widget->parentWidget() ? widget->parentWidget()->x() : 0; }
-    int ParentWidth() const override {
-        return widget && widget->parentWidget() ? widget->parentWidget()->width() : 0;
-    }
+    QWidget *Held() const override { return widget; }
     void SetVisible(bool visible) override {
         if (widget)
             widget->setVisible(visible);
     }
 
   protected:
-    bool Managed() const {
-        const QWidget *parent = widget->parentWidget();
-        return parent && parent->layout() && parent->layout()->indexOf(widget) >= 0;
-    }
     QPointer<Widget> widget;
 };
 
@@ -60,10 +48,10 @@ class LabelAdapter final : public WidgetControl<LabelControl, QLabel> {
         if (widget)
             widget->setText(QString::fromStdU16String(caption));
     }
-    int TextWidth() const override {
-        return widget ? widget->fontMetrics().horizontalAdvance(widget->text()) : 0;
+    void PlaceBeside(const VisualControl &control, int gap) override {
+        const auto *held = dynamic_cast<const HeldWidget *>(&control);
+        PlaceLabel(held ? held->Held() : nullptr, widget, gap);
     }
-    int TextHeight() const override { return widget ? widget->fontMetrics().height() : 0; }
 };
 
 class EditAdapter final : public WidgetControl<EditControl, QLineEdit> {

@@ -30,23 +30,6 @@ constexpr int LabelGap = 10;
 
 }  // namespace
 
-void PlaceLabel(const VisualControl *control, LabelControl *label, int gap) {
-    if (!control || !label)
-        return;
-    const int w = label->TextWidth();
-    const int h = label->TextHeight();
-    if (gap <= 4)
-        gap = 5;
-    int left;
-    if (label->Parent() == control->Parent()) {
-        left = control->Left() - gap - w;
-        label->SetTop(control->Top() + (control->Height() - h) / 2);
-    } else {
-        left = label->ParentLeft() + label->ParentWidth() - gap - w;
-    }
-    label->SetLeft(left < 1 ? 1 : left);
-}
-
 // ---- entries -------------------------------------------------------------------
 
 void IEDIT::SetText(const char16_t *text) {

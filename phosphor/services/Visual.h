@@ -16,21 +16,10 @@
 // on the abstract controls below; the user-interface layer implements them over
 // its widgets. Controls belong to the pages: the registry never frees one.
 
-// What the registry needs of any control: position and size in its parent's
-// pixels, the parent's identity and extent, visibility.
+// What the registry needs of any control: its visibility.
 class VisualControl {
   public:
     virtual ~VisualControl() = default;
-    virtual int Left() const = 0;
-    virtual int Top() const = 0;
-    virtual int Width() const = 0;
-    virtual int Height() const = 0;
-    virtual void SetLeft(int left) = 0;
-    virtual void SetTop(int top) = 0;
-    // Identity of the parent window (compared only) and its left and width.
-    virtual const void *Parent() const = 0;
-    virtual int ParentLeft() const = 0;
-    virtual int ParentWidth() const = 0;
     virtual void SetVisible(bool visible) = 0;
 };
 
@@ -38,9 +27,9 @@ class LabelControl : public VisualControl {
   public:
     virtual std::u16string Caption() const = 0;
     virtual void SetCaption(const std::u16string &caption) = 0;
-    // Extent of the caption in the label's font.
-    virtual int TextWidth() const = 0;
-    virtual int TextHeight() const = 0;
+    // Places the label left of its control with the gap, by the one rule of
+    // the window layer for a label beside its control (PlaceLabel there).
+    virtual void PlaceBeside(const VisualControl &control, int gap) = 0;
 };
 
 // Background colours of an edit (0x00BBGGRR; the second stands for the system's
@@ -81,11 +70,6 @@ class RadioGroupControl : public VisualControl {
     virtual void SetEnabled(bool enabled) = 0;
 };
 
-// Places a label left of its control with the gap (5 when 4 or less): beside it,
-// vertically centred, when both share a parent, else at the right edge of the
-// label's parent; never left of 1. Nothing unless both exist.
-void PlaceLabel(const VisualControl *control, LabelControl *label, int gap);
-
 // An edit bound to a key. Its value (a Wbuffer) is the text last read.
 class IEDIT : public Wbuffer {
   public:
@@ -93,7 +77,10 @@ class IEDIT : public Wbuffer {
     const char16_t *GetText();
     double GetDouble() const;
     void SetVisible(bool visible);
-    void PlaceLabel(int gap) { ::PlaceLabel(edit, label, gap); }
+    void PlaceLabel(int gap) {
+        if (edit && label)
+            label->PlaceBeside(*edit, gap);
+    }
 
     Wstring key;
     EditControl *edit = nullptr;
@@ -113,7 +100,10 @@ class ICOMBOBOX : public Wbuffer {
     // Selects the remembered text again (true) or shows it (false).
     bool EndRefill();
     void SetVisible(bool visible);
-    void PlaceLabel(int gap) { ::PlaceLabel(combo, label, gap); }
+    void PlaceLabel(int gap) {
+        if (combo && label)
+            label->PlaceBeside(*combo, gap);
+    }
 
     Wstring key;
     ComboControl *combo = nullptr;

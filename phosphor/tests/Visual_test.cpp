@@ -10,34 +10,27 @@
 
 namespace {
 
-// Controls with plain fields; text extents are 7 pixels a character by 13.
+// Controls with plain fields.
 struct FakeGeometry {
-    int left = 0, top = 0, width = 80, height = 21;
-    const void *parent = nullptr;
-    int parentLeft = 0, parentWidth = 300;
     bool visible = true;
 };
 
-#define FAKE_GEOMETRY                                                     \
-    FakeGeometry g;                                                       \
-    int Left() const override { return g.left; }                          \
-    int Top() const override { return g.top; }                            \
-    int Width() const override { return g.width; }                        \
-    int Height() const override { return g.height; }                      \
-    void SetLeft(int v) override { g.left = v; }                          \
-    void SetTop(int v) override { g.top = v; }                            \
-    const void *Parent() const override { return g.parent; }              \
-    int ParentLeft() const override { return g.parentLeft; }              \
-    int ParentWidth() const override { return g.parentWidth; }            \
+#define FAKE_GEOMETRY \
+    FakeGeometry g;   \
     void SetVisible(bool v) override { g.visible = v; }
 
+// Where a label was asked to go: beside which control, with which gap.
 struct FakeLabel : LabelControl {
     FAKE_GEOMETRY
     std::u16string caption;
+    const VisualControl *beside = nullptr;
+    int gap = 0;
     std::u16string Caption() const override { return caption; }
     void SetCaption(const std::u16string &c) override { caption = c; }
-    int TextWidth() const override { return 7 * static_cast<int>(caption.size()); }
-    int TextHeight() const override { return 13; }
+    void PlaceBeside(const VisualControl &control, int g) override {
+        beside = &control;
+        gap = g;
+    }
 };
 
 struct FakeEdit : EditControl {
@@ -99,34 +92,25 @@ std::u16string LastWarning() {
     return log.Text().Str();
 }
 
-const int PageA = 1;
-const int PageB = 2;
-
+// The captions go to the labels, each placed beside its control with the gap
+// of 10 (where exactly is the window layer's one rule, tested there).
 TEST(ControlRegistry, LabelsArePlacedBesideTheirControls) {
     ICOMPONENT registry(20, 30, 15, 15, 2);
     FakeEdit edit;
-    edit.g = {200, 40, 80, 21, &PageA};
     FakeLabel label;
-    label.g.parent = &PageA;
     ASSERT_TRUE(registry.AddEdit(&edit, &label, u"Max", u"$955$max, nm:", u"450"));
     EXPECT_EQ(label.caption, u"\u03bbmax, nm:");
-    EXPECT_EQ(label.g.left, 200 - 10 - 7 * 9);
-    EXPECT_EQ(label.g.top, 40 + (21 - 13) / 2);
+    EXPECT_EQ(label.beside, &edit);
+    EXPECT_EQ(label.gap, 10);
     EXPECT_EQ(edit.text, u"450");
     EXPECT_EQ(edit.colour, WindowColour);
 
-    // Another parent: right-aligned in the label's parent; never left of 1; a gap
-    // of 4 or less counts as 5.
-    FakeLabel other;
-    other.caption = u"Concentration:";
-    other.g = {0, 3, 0, 0, &PageB, 10, 150};
-    PlaceLabel(&edit, &other, 2);
-    EXPECT_EQ(other.g.left, 10 + 150 - 5 - 98);
-    EXPECT_EQ(other.g.top, 3);
-    other.g.parentWidth = 50;
-    PlaceLabel(&edit, &other, 10);
-    EXPECT_EQ(other.g.left, 1);
-    PlaceLabel(nullptr, &other, 10);
+    FakeCombo combo;
+    FakeLabel comboLabel;
+    ASSERT_TRUE(registry.AddComboBox(&combo, &comboLabel, u"Distr", u"Emission Pattern:", u""));
+    EXPECT_EQ(comboLabel.caption, u"Emission Pattern:");
+    EXPECT_EQ(comboLabel.beside, &combo);
+    EXPECT_EQ(comboLabel.gap, 10);
 
     FakeEdit readOnly;
     readOnly.readOnly = true;

@@ -1,6 +1,7 @@
 #include "solver/circuit/Circuit.h"
 
 #include "circuit/CircuitSectionText.h"
+#include "circuit/DiodeLedTypes.h"
 #include "circuit/WText.h"
 
 #include "phosphor/services/Sectext.h"
@@ -241,6 +242,14 @@ int TCircuit::NLinkedLeds() const {
         if (Element(e).type == ElementDiodeChain && Element(e).linked)
             n += Element(e).count;
     return n;
+}
+
+std::optional<int> TCircuit::DiodeNaming(const std::u16string &ledType) const {
+    std::vector<circuit_text::TypedElement> typed;
+    for (int e = 1; e <= NElements(); ++e)
+        typed.push_back({Element(e).id, Element(e).type, Element(e).value});
+    const circuit_text::TypedElement *diode = circuit_text::DiodeNamingLedType(typed, ledType);
+    return diode ? std::optional<int>(diode->id) : std::nullopt;
 }
 
 int ReadElectricSection(TCircuit &circuit, int file, std::u16string *fault) {

@@ -3,6 +3,7 @@
 #include "solver/model/Dice.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,8 @@ class TCircuit {
     void NumberNodes();
     // The number of LEDs of the linked diode chains.
     int NLinkedLeds() const;
+    // The element ID of the first diode chain whose value names the LED type.
+    std::optional<int> DiodeNaming(const std::u16string &ledType) const;
 
     std::vector<TCircuitNode> nodes = std::vector<TCircuitNode>(1);
     std::vector<TCircuitElement> elements = std::vector<TCircuitElement>(1);

@@ -272,6 +272,10 @@ std::u16string UnusedLedTypeWarning(const std::u16string &refusal) {
     return refusal + u" No die uses the LED type: the run leaves it out.";
 }
 
+std::u16string DiodeLedTypeRefusal(const std::u16string &refusal, int diodeId) {
+    return refusal + FormatPattern(u" The diode (ID=%i) of the driving circuit uses the LED type.", {diodeId});
+}
+
 MaterialFunctionFaults FindMaterialFunctionFaults(const std::vector<std::u16string> &lines,
                                                   const std::function<bool(int)> &used) {
     MaterialFunctionFaults faults;

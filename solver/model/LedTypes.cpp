@@ -359,16 +359,19 @@ std::u16string TLed::OwnPointFault() {
 
 std::u16string TLed::Named(const std::u16string &refusal) const { return u"LED " + name + u": " + refusal; }
 
-LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::function<bool(int)> &used) {
+LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::function<bool(int)> &dieHolds,
+                                const std::function<std::optional<int>(int)> &diodeOf) {
     LedTypeFaults faults;
     for (int i = 0; i < static_cast<int>(types.size()); ++i) {
         const std::u16string fault = types[static_cast<std::size_t>(i)]->OwnPointFault();
         if (fault.empty())
             continue;
-        if (!used(i))
+        const bool held = dieHolds && dieHolds(i);
+        const std::optional<int> diode = held || !diodeOf ? std::nullopt : diodeOf(i);
+        if (!held && !diode)
             faults.warnings.push_back(UnusedLedTypeWarning(fault));
         else if (faults.refusal.empty())
-            faults.refusal = fault;
+            faults.refusal = held ? fault : DiodeLedTypeRefusal(fault, *diode);
     }
     return faults;
 }

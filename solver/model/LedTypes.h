@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,15 +86,19 @@ class TLed {
     std::u16string Fail(const std::u16string &text);
 };
 
-// The faults of LED types as the run and the project's check both take them,
-// each type built at its own point (OwnPointFault): the first fault of a type
-// used(i) (i from 0) says a die holds is the refusal; every fault of a type no
-// die holds is a warning, in the types' order. Callers say the warnings first.
+// The faults of LED types as the runs and the project's check all take them,
+// each type built at its own point (OwnPointFault). A type is used when a die
+// holds it (dieHolds(i), i from 0) or when a diode of the circuit that runs
+// names it (diodeOf(i): that diode's element ID; a diode takes its curve from
+// the type whether or not a die holds it). The first fault of a used type is
+// the refusal, naming the diode when no die holds the type; every fault of a
+// type none uses is a warning, in the types' order. Callers say the warnings first.
 struct LedTypeFaults {
     std::u16string refusal;
     std::vector<std::u16string> warnings;
 };
-LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::function<bool(int)> &used);
+LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::function<bool(int)> &dieHolds,
+                                const std::function<std::optional<int>(int)> &diodeOf);
 
 // The LED types of the project, in file order.
 class TLedList {

@@ -18,6 +18,9 @@ std::u16string MaterialFunctionRefusal(const std::u16string &line);
 // a fault of it stops neither the run nor Check, which both say it in these words.
 std::u16string UnusedMaterialWarning(const std::u16string &refusal);
 std::u16string UnusedLedTypeWarning(const std::u16string &refusal);
+// A fault of an LED type no die holds but a diode of the running circuit names
+// (its element ID): the circuit takes the diode's curve from it, so it refuses.
+std::u16string DiodeLedTypeRefusal(const std::u16string &refusal, int diodeId);
 
 // The user function faults of a list of material lines as the run takes them:
 // the first of a material used(n) (n from 1) says a block holds is the

@@ -580,17 +580,12 @@ std::u16string TSolver::CircuitLedTypeRefusal() {
     // The LED types weighed as the lamp's run and the project's check weigh
     // them: a fault of a type a diode of the circuit names refuses the run, one
     // of a type none names is said and left out; else the run would end with no
-    // spectrum and no word.
+    // spectrum and no word. The circuit runs alone: no die holds a type.
     std::vector<TLed *> types;
     for (int i = 0; i < leds.Count(); ++i)
         types.push_back(&leds.Item(i));
-    std::vector<bool> used(types.size(), false);
-    for (int e = 1; e <= circuit.NElements(); ++e) {
-        const TCircuitElement &element = circuit.Element(e);
-        if (const int i = element.type == ElementDiodeChain ? leds.IndexOf(element.value) : -1; i >= 0)
-            used[Ix(i)] = true;
-    }
-    const LedTypeFaults faults = FindLedTypeFaults(types, [&used](int i) { return used[Ix(i)]; });
+    const LedTypeFaults faults =
+        FindLedTypeFaults(types, nullptr, [this](int i) { return circuit.DiodeNaming(leds.Item(i).name); });
     circuitRun.reportWarnings = faults.warnings;
     return faults.refusal.empty() ? u"" : u"Error: " + faults.refusal;
 }

@@ -732,12 +732,14 @@ std::u16string TSolver::CheckHeterostructures() {
         die.centreX = (block.xMin + block.xMax) / 2;
         die.centreY = (block.yMin + block.yMax) / 2;
     }
-    // A type no die uses is left out, a fault of it said; as Check says them.
+    // A type neither a die nor a diode of the driving circuit uses is left
+    // out, a fault of it said; as Check says them.
     std::vector<TLed *> ledTypes;
     for (int i = 0; i < leds.Count(); ++i)
         ledTypes.push_back(&leds.Item(i));
     const LedTypeFaults faults = FindLedTypeFaults(
-        ledTypes, [&ledType](int i) { return std::find(ledType.begin(), ledType.end(), i) != ledType.end(); });
+        ledTypes, [&ledType](int i) { return std::find(ledType.begin(), ledType.end(), i) != ledType.end(); },
+        [&](int i) { return circuitMode ? circuit.DiodeNaming(leds.Item(i).name) : std::nullopt; });
     for (const std::u16string &warning : faults.warnings)
         SendMessageText(u"Warning: " + warning);
     if (!faults.refusal.empty())

@@ -309,11 +309,12 @@ TEST_F(LedDescriptions, ADescriptionTheRunCannotUseIsRefusedWithItsCause) {
         EXPECT_EQ(run.output.find("Starting Ray Tracing."), std::string::npos) << run.output;
         EXPECT_FALSE(std::filesystem::exists(File("lamp_rtr.cgs")));
     }
-    // The driving circuit's run alone says it in the same words.
+    // The driving circuit's run alone says it in the same words, naming the diode.
     const beamrun_testing::Run circuit =
         RunWith("PtDesc=0;" + spectrum + "IvDesc=1;LPFunc=#Light;GFunct=0.7;", {{7, "Light=0.33*I+0*T"}}, "--circuit");
     EXPECT_NE(circuit.status, 0) << circuit.output;
-    EXPECT_NE(circuit.output.find("\nError: LED RoyalBlue: Function of iv-characteristic not found.\n"),
+    EXPECT_NE(circuit.output.find("\nError: LED RoyalBlue: Function of iv-characteristic not found. The diode (ID=3) "
+                                  "of the driving circuit uses the LED type.\n"),
               std::string::npos)
         << circuit.output;
     EXPECT_FALSE(std::filesystem::exists(File("lamp_circuit.txt")));

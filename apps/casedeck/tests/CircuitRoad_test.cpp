@@ -9,6 +9,7 @@
 #include "platform/SectionText.h"
 #include "platform/SharedLibrary.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <qcustomplot.h>
@@ -1187,9 +1189,9 @@ TEST_F(CircuitTabs, TheCurrentPagesNamedFieldsShowTheirCaptionsAndTakeADecimalCo
 // The Circuit page's run hands the solver the project's user functions and LED
 // types with the circuit: an LED type whose peak wavelength is a user function
 // runs, and one the run cannot use is refused in the words Check and the lamp's
-// run give, by the page's run and by beamrun's circuit run alike, after the
-// warning of a broken type no diode names (the run once ended with no spectrum
-// and no word, or dropped that warning).
+// run give, naming the diode that uses it, by the page's run and by beamrun's
+// circuit run alike, after the warning of a broken type no diode names (the
+// run once ended with no spectrum and no word, or dropped that warning).
 TEST_F(CircuitTabs, TheRunTakesTheProjectsFunctionsAndLedTypes) {
     std::string text = ReadFile(project);
     const std::string empty = "Text=7;Spectrum\r\nVariables=wl;T;I;\r\nFunctions=0;\r\n";
@@ -1241,21 +1243,24 @@ TEST_F(CircuitTabs, TheRunTakesTheProjectsFunctionsAndLedTypes) {
         std::vector<std::string> boxes;
         if (c.spare)
             boxes.push_back(spareWarning);
+        // The circuit's own run has no dice: it names the diode that uses the type.
+        const std::string circuitRefusal = c.refusal + " The diode (ID=3) of the driving circuit uses the LED type.";
         if (c.refusal.empty()) {
             ASSERT_EQ(messages.boxes.size(), 1u);
             EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
         } else {
-            boxes.push_back("Error: " + c.refusal);
+            boxes.push_back("Error: " + circuitRefusal);
             EXPECT_EQ(messages.boxes, boxes);
         }
         const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
         EXPECT_EQ(run.status, c.refusal.empty() ? 0 : 1) << run.output;
         if (!c.refusal.empty()) {
-            const std::size_t failed = run.output.find("\nError: " + c.refusal + "\n");
+            const std::size_t failed = run.output.find("\nError: " + circuitRefusal + "\n");
             EXPECT_NE(failed, std::string::npos) << run.output;
-            EXPECT_EQ(run.output.find("Error: ", failed + 1), run.output.find("Error: " + c.refusal, failed + 1))
+            EXPECT_EQ(run.output.find("Error: ", failed + 1), run.output.find("Error: " + circuitRefusal, failed + 1))
                 << "one refusal line\n" << run.output;
-            EXPECT_NE(run.output.find("\nThe run failed: " + c.refusal + "\n"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("\nThe run failed: " + circuitRefusal + "\n"), std::string::npos)
+                << run.output;
             const std::size_t warned = run.output.find("\nWarning: " + spareWarning + "\n");
             EXPECT_EQ(warned != std::string::npos, c.spare) << run.output;
             EXPECT_TRUE(warned == std::string::npos || warned < failed) << run.output;
@@ -1270,4 +1275,101 @@ TEST_F(CircuitTabs, TheRunTakesTheProjectsFunctionsAndLedTypes) {
         EXPECT_EQ(messages.boxes, boxes);
     }
     messages.boxes.clear();
+}
+
+// An LED type that only a plain diode of the circuit names, no die: the
+// circuit takes the diode's curve from it. Where the circuit runs (its own run
+// on the page and in beamrun, and the lamp's run when the circuit drives the
+// dice) a fault of the type refuses, naming the diode; where it does not (the
+// currents set by hand) the lamp's run leaves the type out with a warning, and
+// Check says what the lamp's run says. A sound type runs everywhere.
+TEST_F(CircuitTabs, AnLedTypeOnlyADiodeNamesIsUsedWhereverTheCircuitRuns) {
+    std::string text = ReadFile(project);
+    // The type Spare, a copy of RoyalBlue.
+    const std::string list = "%LED\nVersion=3;\nN=1;\n";
+    const std::size_t types = text.find(list);
+    ASSERT_NE(types, std::string::npos);
+    const std::size_t from = text.find("Name=RoyalBlue;", types), to = text.find("%END", types);
+    std::string spare = text.substr(from, to - from);
+    spare.replace(0, 15, "Name=Spare;");
+    text.insert(to, spare);
+    text.replace(types, list.size(), "%LED\nVersion=3;\nN=2;\n");
+    // A branch of its own across the supply: a resistor and a plain diode
+    // (element 4, no LED) of type Spare through a new node.
+    const std::string nodes = "3 8.0000e-01 6.0000e-01 0\n3\n";
+    ASSERT_NE(text.find(nodes), std::string::npos);
+    text.replace(text.find(nodes), nodes.size(), "3 8.0000e-01 6.0000e-01 0\n4 8.0000e-01 4.0000e-01 0\n5\n");
+    text.replace(text.find("%Electric\nVersion=6\n3\n"), 22, "%Electric\nVersion=6\n4\n");
+    const std::string led = "3 1 3  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n";
+    ASSERT_NE(text.find(led), std::string::npos);
+    text.insert(text.find(led) + led.size(), "4 2 4  3 1 2 0 1 c=Spare\nA= W= F= R=\n5 1 4  1 1 2 0 1 c=10\nA= W= F= R=\n");
+
+    const std::string fault = "LED Spare: Function with name #Gone not found.";
+    const std::string refusal = fault + " The diode (ID=4) of the driving circuit uses the LED type.";
+    const std::string warning = fault + " No die uses the LED type: the run leaves it out.";
+    const struct {
+        const char *name;
+        bool broken;
+        int currentSettings;
+    } cases[] = {{"sound, the circuit drives", false, 1},
+                 {"broken, the circuit drives", true, 1},
+                 {"broken, currents by hand", true, 0}};
+    const std::string file = folder.File("diode.kvr");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string edited = text;
+        edited.replace(edited.find("CurrentSettings=0;"), 18,
+                       "CurrentSettings=" + std::to_string(c.currentSettings) + ";");
+        if (c.broken) {
+            const std::size_t at = edited.find("WlMax=450;", edited.find("Name=Spare;"));
+            ASSERT_NE(at, std::string::npos);
+            edited.replace(at, 10, "WlMax=#Gone;");
+        }
+        WriteFile(file, edited);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        page = ShowPage(window, 9, "TFormTest");
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(Find<QRadioButton>(page, "RadioButtonCircuit")->isChecked(), c.currentSettings == 1);
+        const bool drives = c.currentSettings == 1;
+
+        // Check weighs the type as the lamp's run does.
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        std::vector<std::string> boxes;
+        if (c.broken)
+            boxes.push_back(drives ? refusal : warning);
+        EXPECT_EQ(messages.boxes, boxes);
+        EXPECT_EQ(window.statusBar()->currentMessage(),
+                  c.broken && drives ? "The project did not pass the check." : "The project passed the check.");
+
+        // The page's run: the circuit runs, whatever drives the dice.
+        messages.boxes.clear();
+        WhenModal([](QWidget *dialog) { ClickButton(dialog, "BitBtn3"); });
+        ClickButton(page, "BitBtn10");
+        if (c.broken) {
+            EXPECT_EQ(messages.boxes, std::vector<std::string>{"Error: " + refusal});
+        } else {
+            ASSERT_EQ(messages.boxes.size(), 1u);
+            EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
+        }
+        messages.boxes.clear();
+
+        const beamrun_testing::Run circuit = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
+        EXPECT_EQ(circuit.status, c.broken ? 1 : 0) << circuit.output;
+        if (c.broken) {
+            EXPECT_NE(circuit.output.find("\nThe run failed: " + refusal + "\n"), std::string::npos) << circuit.output;
+        }
+
+        const beamrun_testing::Run lamp =
+            beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=2000", file});
+        if (c.broken && drives) {
+            EXPECT_NE(lamp.status, 0) << lamp.output;
+            EXPECT_NE(lamp.output.find("The run failed: " + refusal), std::string::npos) << lamp.output;
+            EXPECT_EQ(lamp.output.find("No die uses the LED type"), std::string::npos) << lamp.output;
+        } else {
+            EXPECT_EQ(lamp.status, 0) << lamp.output;
+            EXPECT_NE(lamp.output.find("Luminous flux:"), std::string::npos) << lamp.output;
+            EXPECT_EQ(lamp.output.find("Warning: " + warning) != std::string::npos, c.broken) << lamp.output;
+        }
+    }
 }

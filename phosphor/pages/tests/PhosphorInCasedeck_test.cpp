@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
+#include <set>
+
 using namespace shell_testing;
 using Lines = std::vector<std::string>;
 
@@ -422,6 +424,43 @@ TEST_F(PhosphorInCasedeck, AProjectWhosePhosphorsAreRefusedKeepsNoneOfThePreviou
     QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
     EXPECT_EQ(Find<QListWidget>(conversion, "ListBoxConvNames")->count(), 0);
     EXPECT_EQ(Find<QListWidget>(conversion, "CheckListBoxPhosphors")->count(), 0);
+}
+
+// Every named field of the two pages, on each of their panels, shows its
+// caption in its label, whole and left of it on its row: the form lays them
+// out, and the registry that binds the captions leaves them there.
+TEST_F(PhosphorInCasedeck, EveryFieldShowsItsCaptionBesideIt) {
+    window.resize(1300, 850);
+    const auto checkShown = [](QWidget *page, std::set<QString> &seen) {
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            auto *field = label->objectName().startsWith("Label")
+                              ? page->findChild<QWidget *>(label->objectName().mid(5))
+                              : nullptr;
+            if (!field || field->parentWidget() != label->parentWidget() || !field->isVisible() ||
+                !seen.insert(label->objectName()).second)
+                continue;
+            SCOPED_TRACE(label->objectName().toStdString());
+            EXPECT_FALSE(label->text().isEmpty());
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << "not clipped";
+            const QRect l = label->geometry(), f = field->geometry();
+            EXPECT_LT(l.right(), f.x()) << "left of its field";
+            EXPECT_EQ(l.center().y(), f.center().y()) << "on its field's row";
+            EXPECT_GE(l.x(), 0);
+        }
+    };
+    std::set<QString> seen;
+    QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(phosphor, nullptr);
+    for (const auto &[list, rows] : {std::pair{"ListBoxParameters", 3}, std::pair{"ListBoxOptical", 3},
+                                     std::pair{"ListBoxConversion", 2}, std::pair{"ListBoxScattering", 4}})
+        for (int row = 0; row < rows; ++row) {
+            Navigate(phosphor, list, row);
+            checkShown(phosphor, seen);
+        }
+    QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
+    ASSERT_NE(conversion, nullptr);
+    checkShown(conversion, seen);
+    EXPECT_GE(seen.size(), 10u);
 }
 
 // The pages go with the window that shows them; a later window in the same

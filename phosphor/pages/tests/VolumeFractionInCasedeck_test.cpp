@@ -567,8 +567,8 @@ TEST_F(VolumeFraction, AFaultOfAMaterialOrAnLedTypeNoneUsesIsAWarning) {
             warnings.push_back(warning);
         EXPECT_EQ(warnings, c.warnings) << run.output;
         // The driving circuit's run alone weighs the LED types its diodes name
-        // alike: a spare's fault is said before a used type's refusal, or in
-        // the report beside the figures.
+        // alike, naming the diode: a spare's fault is said before a used type's
+        // refusal, or in the report beside the figures.
         const beamrun_testing::Run circuit = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
         const bool ledRefused = !c.refusal.empty() && c.refusal != silicone;
         const std::size_t spareSaid = circuit.output.find("Warning: " + spareLed);
@@ -577,7 +577,8 @@ TEST_F(VolumeFraction, AFaultOfAMaterialOrAnLedTypeNoneUsesIsAWarning) {
             << circuit.output;
         EXPECT_EQ(circuit.status, ledRefused ? 1 : 0) << circuit.output;
         if (ledRefused) {
-            const std::size_t failed = circuit.output.find("\nThe run failed: " + c.refusal + "\n");
+            const std::size_t failed = circuit.output.find(
+                "\nThe run failed: " + c.refusal + " The diode (ID=3) of the driving circuit uses the LED type.\n");
             EXPECT_NE(failed, std::string::npos) << circuit.output;
             EXPECT_TRUE(spareSaid == std::string::npos || spareSaid < failed) << circuit.output;
             EXPECT_EQ(Count(circuit.output, "Error: "), 1u) << circuit.output;

@@ -45,20 +45,6 @@ Vec3 TurnedBack(const Vec3 &p, const Vec3 &c) { return {c.x + (p.y - c.y), c.y -
 // Reals of the mesh file: general notation with 12 significant digits.
 std::string Real(double v) { return number_text(v, 12); }
 
-// The cell that has the segment as a face; around a node where the region meets
-// itself the ring does not reach every cell, so the list is searched as well.
-Triangle *CellOfSegment(const Segment *s, const Surface &surface, int &face) {
-    auto [cell, f] = s->find_edge();
-    if (!cell)
-        for (const auto &c : surface.cells())
-            if (!c->is_deleted() && (f = c->face_of(s)) >= 0) {
-                cell = c.get();
-                break;
-            }
-    face = f;
-    return cell;
-}
-
 }  // namespace
 
 ContourList read_contours(std::istream &in, bool countsAsNumbers, bool ignoreSign) {
@@ -287,8 +273,7 @@ void Mesh::write_mesh(const TextSink &sink) const {
             std::vector<int> &list = groups[c->get_id()];
             counts[c->get_id()] += c->n_segments();
             for (const Segment *s = c->first_segment(); s; s = s->next()) {
-                int face = -1;
-                const Triangle *cell = CellOfSegment(s, surface, face);
+                const auto [cell, face] = s->find_edge();
                 list.push_back(cellNo(cell));
                 if (twoSided)
                     list.push_back(cell ? cellNo(cell->neighbour(face)) : 0);

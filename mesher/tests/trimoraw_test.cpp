@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -369,6 +370,39 @@ TEST(trimoraw, Issue8RegionPinchedAtANodeMeshes) {
     ASSERT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
     MeshFile mesh(f.read("Grid_Out.$$$"));
     EXPECT_GT(mesh.validate({1, 2, 3, 4, 5, 6, 7, 8}, {}), 0);
+}
+
+// Issue 85: a ring round a die whose ends lie 2 from the die's corners (taken
+// for the corners by the merged-ends rule) pinches the region at every corner,
+// and the die's sides are one interval each: both ends of such a side pinch,
+// and neither end's fan of cells holds the side. Meshed, at any size alike.
+TEST(trimoraw, Issue85RingPinchedAtDieCornersMeshesAtAnySize) {
+    std::ifstream in(fs::path(MESHER_TEST_DATA_DIR) / "issue85_ring_pinched_at_die_corners.in");
+    std::vector<std::array<double, 8>> records;
+    for (std::array<double, 8> r; in >> r[0] >> r[1] >> r[2] >> r[3] >> r[4] >> r[5] >> r[6] >> r[7];)
+        records.push_back(r);
+    ASSERT_EQ(records.size(), 24u);
+    std::optional<MeshFile> unit;
+    for (const double size : {1.0, 1e-3, 1e3}) {
+        SCOPED_TRACE(size);
+        std::ostringstream text;
+        text.precision(15);
+        for (const auto &r : records)
+            text << r[0] * size << ' ' << r[1] * size << ' ' << r[2] * size << ' ' << r[3] * size << " 0 " << r[5]
+                 << ' ' << r[6] << ' ' << r[7] << '\n';
+        Folder f;
+        f.write("Grid_In.$$$", text.str());
+        EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+        ASSERT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
+        MeshFile mesh(f.read("Grid_Out.$$$"));
+        EXPECT_GT(mesh.validate({1, 2, 3, 4, 5, 6, 7, 8}, {}), 0);
+        if (!unit) {
+            unit = mesh;
+            continue;
+        }
+        EXPECT_EQ(mesh.nodes.size(), unit->nodes.size());
+        EXPECT_EQ(mesh.triangles, unit->triangles);
+    }
 }
 
 TEST(trimoraw, Issue21HostileContoursEndInTheLogAtOnce) {

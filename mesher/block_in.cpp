@@ -65,6 +65,11 @@ bool Surface::insert_nodes_front() {
         if (!cell->is_deleted() && cell->is_active())
             activated_.push_back(cell.get());
     logActive_ = true;
+    double longest = 0;
+    for (const Contour *c : contours_)
+        for (const Segment *s = c->first_segment(); s; s = s->next())
+            longest = std::max(longest, s->length());
+    encroachmentReach_ = longest / 2;
     std::vector<Triangle *> active, holders;
     bool any = false;
     for (int pass = 1;; ++pass) {
@@ -115,6 +120,7 @@ bool Surface::insert_nodes_front() {
         any = true;
     }
     logActive_ = false;
+    encroachmentReach_ = HUGE_VAL;
     activated_.clear();
     return any;
 }

@@ -4,6 +4,7 @@
 #include "mesher/segment.h"
 #include "mesher/surface.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -43,20 +44,6 @@ Vec3 TurnedBack(const Vec3 &p, const Vec3 &c) { return {c.x + (p.y - c.y), c.y -
 
 // Reals of the mesh file: general notation with 12 significant digits.
 std::string Real(double v) { return number_text(v, 12); }
-
-// The cell that has the segment as a face; around a node where the region meets
-// itself the ring does not reach every cell, so the list is searched as well.
-Triangle *CellOfSegment(const Segment *s, const Surface &surface, int &face) {
-    auto [cell, f] = s->find_edge();
-    if (!cell)
-        for (const auto &c : surface.cells())
-            if (!c->is_deleted() && (f = c->face_of(s)) >= 0) {
-                cell = c.get();
-                break;
-            }
-    face = f;
-    return cell;
-}
 
 }  // namespace
 
@@ -142,6 +129,22 @@ void Mesh::read(const std::string &name, std::istream &in, std::unique_ptr<GPara
 }
 
 void Mesh::place_contours() {
+    // The tolerances follow the region's size (the extent of the contours'
+    // defining points), so the same shape gets the same verdict at any scale.
+    Vec3 low, high;
+    bool first = true;
+    for (const auto &c : contours_)
+        for (int i = 0; i < c->n_points(); ++i) {
+            const Vec3 p = c->point(i);
+            low = first ? p : Vec3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+            high = first ? p : Vec3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+            first = false;
+        }
+    const double size = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    scale_to_region(params_, size);
+    for (const auto &b : blocks_)
+        scale_to_region(b->get_gparam(), size);
+
     double chord = -1;
     for (const auto &c : contours_) {
         double d = distance(c->point(0), c->point(c->n_points() - 1));
@@ -270,8 +273,7 @@ void Mesh::write_mesh(const TextSink &sink) const {
             std::vector<int> &list = groups[c->get_id()];
             counts[c->get_id()] += c->n_segments();
             for (const Segment *s = c->first_segment(); s; s = s->next()) {
-                int face = -1;
-                const Triangle *cell = CellOfSegment(s, surface, face);
+                const auto [cell, face] = s->find_edge();
                 list.push_back(cellNo(cell));
                 if (twoSided)
                     list.push_back(cell ? cellNo(cell->neighbour(face)) : 0);

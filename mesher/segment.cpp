@@ -58,7 +58,11 @@ std::pair<Triangle *, int> Segment::find_edge() const {
     static std::vector<RingEntry> ring;
     // Where contours meet at a node the region may pinch there: the node's cells
     // then make more than one fan, and its cell may lie in a fan without this
-    // edge. The other end's ring finds it then.
+    // edge. The other end's ring finds it then, unless both ends pinch (a side
+    // of one interval between two such nodes): then the block's cells are
+    // searched. A ring cut by no boundary is every cell of its node, so a miss
+    // there is no edge.
+    bool cut = false;
     for (const Vertex *end : v_) {
         if (!end->get_polygon() || end->get_polygon()->is_deleted())
             continue;
@@ -67,8 +71,14 @@ std::pair<Triangle *, int> Segment::find_edge() const {
             int f = e.cell->face_of(this);
             if (f >= 0)
                 return {e.cell, f};
+            cut = cut || !e.cell->neighbour(mod3[e.index + 1]) || !e.cell->neighbour(mod3[e.index + 2]);
         }
     }
+    if (cut)
+        for (const auto &c : cell->get_owner()->cells())
+            if (!c->is_deleted())
+                if (int f = c->face_of(this); f >= 0)
+                    return {c.get(), f};
     return {nullptr, -1};
 }
 

@@ -5,6 +5,7 @@
 #include "mesher/pool.h"
 #include "mesher/triangle.h"
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +52,10 @@ public:
             activated_.push_back(t);
     }
     Triangle *first_live_cell() const;
+    // Half the longest contour segment while the front advances (segments only
+    // get shorter then): no point encroaches a segment farther away than that.
+    // Unbounded otherwise.
+    double encroachment_reach() const { return encroachmentReach_; }
 
     // Parts of the first stage.
     void insert_boundary_nodes(const std::vector<Vertex *> &nodes);
@@ -99,6 +104,7 @@ private:
     double boundarySplitsLeft_ = -1;  // -1: not yet worked out
     // While the front advances: cells that became active, in any order, with repeats.
     bool logActive_ = false;
+    double encroachmentReach_ = HUGE_VAL;
     std::vector<Triangle *> activated_;
     // Nodes removed by filtering; the cells they leave are purged before they die.
     VertexList removed_;

@@ -220,6 +220,7 @@ Triangle *Triangle::find_encroached_face(const Vec3 &p, Location &loc) {
         u[k] = unit(vrtx_[k]->get_coor() - p);
     const double d[3] = {dot(u[1], u[2]), dot(u[2], u[0]), dot(u[0], u[1])};
     const std::size_t maxSteps = owner_->cells().size();
+    const double reach = owner_->encroachment_reach();
     double best = 0;
     Triangle *result = this;
     for (int t = 0; t < 3; ++t) {
@@ -242,6 +243,13 @@ Triangle *Triangle::find_encroached_face(const Vec3 &p, Location &loc) {
                 result = n;
                 break;
             }
+            // The walk goes on only beyond faces that p sees under an obtuse
+            // angle, and a segment that p encroaches lies within half its length
+            // of p. Beyond a face whose line runs farther from p than half the
+            // longest segment no cell can hold one: among long thin cells the
+            // walk would otherwise cross the whole region for every point.
+            if (DistanceFromLine(n->vrtx_[mod3[f + 1]], n->vrtx_[mod3[f + 2]], p) > reach)
+                break;
             prev = n;
             n = n->nghbr_[f];
         }

@@ -412,7 +412,8 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     }
     const platform::SectionBody materials = platform::FindSectionBody(in.Text(), "%Materials");
     if (!materials.found)
-        return u"Error: Section %Materials not found in file.";
+        return u"Error: Section %Materials not found in file." +
+               platform::Utf8ToUtf16(platform::OtherCaseNote(in.Text(), "%Materials", in.Text()));
     {
         std::int32_t version = 0;
         std::vector<std::string> records;

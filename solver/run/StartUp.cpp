@@ -231,14 +231,16 @@ std::u16string TSolver::Setup(const std::u16string &project) {
         BuildLensTable(lensFacets);
     }
 
+    // The materials' own refusals (a function not held, a material of its
+    // name alone) name the cause the optics would only meet as a bad index.
+    if (const std::u16string refusal = lampGrid.CheckMaterials(); !refusal.empty())
+        return u"Error: " + refusal;
     scene.Reset();
     error = SetupOptics(&lampGrid, scene, media, {parameters.refractiveIndex, lensFacets, &phosphors});
     if (!error.empty())
         return error;
     scene.CreateValues();
 
-    if (const std::u16string refusal = lampGrid.CheckMaterials(); !refusal.empty())
-        return u"Error: " + refusal;
     if (!lampGrid.UpdateMaterialProperties(parameters.temperature))
         return u"Error: There are errors in material parameters.";
     jobReady = true;

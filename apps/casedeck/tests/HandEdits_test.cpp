@@ -2753,32 +2753,53 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
     }
 
-    // An I-V point count one low: Yes keeps the type by its name alone. Check
-    // in the window and the run on the saved file say so and the cure, not the
-    // first datum the type lacks; so do the reopened project's.
-    std::string threePoints = EditedAfter(example, "\n%LED", "T=300;\r\n4\r\n", "T=300;\r\n3\r\n");
-    if (threePoints.empty())
-        threePoints = EditedAfter(example, "\n%LED", "T=300;\n4\n", "T=300;\n3\n");
-    ASSERT_NE(threePoints, "");
-    const std::string damaged = Write("three points.kvr", threePoints);
-    ASSERT_TRUE(Open(damaged, &boxes)) << boxes;
-    EXPECT_NE(boxes.find("\n%LED: Section %LED cannot be read: line "), std::string::npos) << boxes;
-    const std::string nameAlone =
-        "LED RoyalBlue: the type holds its name alone, without data, as the open keeps a type when section %LED "
-        "cannot be read. Describe its radiation pattern, spectrum and I-V characteristic on the LED page, or mend "
-        "its item in section %LED and open the project again.";
+    // A count one off in "%LED" and in "%Materials": Yes keeps the LED type
+    // and the lamp's materials by their names alone. Check in the window and
+    // the run on the saved file say so and the cure, not the first datum the
+    // first used one lacks; so do the reopened project's.
     const auto check = [&] {
         messages.boxes.clear();
         dialogs.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();
         return Joined(messages.boxes) + Joined(dialogs.boxes);
     };
-    EXPECT_NE(check().find(nameAlone), std::string::npos);
-    ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
-    ExpectRunRefuses(saved, {"\nError: " + nameAlone + "\n", "\nThe run failed: " + nameAlone + "\n"});
-    ASSERT_TRUE(Open(saved, &boxes));
-    EXPECT_EQ(boxes, "");
-    EXPECT_EQ(check(), nameAlone + "\n");
+    // The libraries end their lines in CR LF or LF: the edit is tried with both.
+    const auto edited = [&example](const std::string &section, std::string from, std::string to) {
+        const auto withCr = [](std::string line) {
+            for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 2))
+                line.insert(at, "\r");
+            return line;
+        };
+        const std::string text = EditedAfter(example, "\n" + section, withCr(from), withCr(to));
+        return text.empty() ? EditedAfter(example, "\n" + section, from, to) : text;
+    };
+    const struct {
+        std::string section, from, to, nameAlone;
+    } keptByName[] = {
+        {"%LED", "T=300;\n4\n", "T=300;\n3\n",
+         "LED RoyalBlue: the type holds its name alone, without data, as the open keeps a type when section %LED "
+         "cannot be read. Describe its radiation pattern, spectrum and I-V characteristic on the LED page, or mend "
+         "its item in section %LED and open the project again."},
+        {"%Materials", "\n1 3\n", "\n1 4\n",
+         "Material Chip: the material holds its name alone, without properties, as the open keeps a material when "
+         "section %Materials cannot be read. Give it its properties on the Materials page, or mend its record in "
+         "section %Materials and open the project again."},
+    };
+    for (const auto &[section, from, to, nameAlone] : keptByName) {
+        SCOPED_TRACE(section);
+        const std::string text = edited(section, from, to);
+        ASSERT_NE(text, "");
+        const std::string damaged = Write("count off.kvr", text);
+        ASSERT_TRUE(Open(damaged, &boxes)) << boxes;
+        EXPECT_NE(boxes.find("\n" + section + ": Section " + section + " cannot be read: line "), std::string::npos)
+            << boxes;
+        EXPECT_NE(check().find(nameAlone), std::string::npos);
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        ExpectRunRefuses(saved, {"\nError: " + nameAlone + "\n", "\nThe run failed: " + nameAlone + "\n"});
+        ASSERT_TRUE(Open(saved, &boxes));
+        EXPECT_EQ(boxes, "");
+        EXPECT_EQ(check(), nameAlone + "\n");
+    }
     messages.answer = DlgResultNo;
     EXPECT_TRUE(window.close());
 }

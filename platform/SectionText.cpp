@@ -287,10 +287,10 @@ std::string AbsentSectionNote(std::string_view text, std::string_view section) {
         return "";
     if (std::string note = OtherCaseNote(text, section, text); !note.empty())
         return note;
-    // Read only with the part's own section; without that, its reader names what is missing.
+    // Read only with the part's own section: said with it while the file holds it.
     const std::string_view owner = section == "%Conversion" ? "%Glowmix" : section == "%LedLinking" ? "%Electric" : "";
     if (owner.empty() || FindSectionLine(text, owner) == std::string_view::npos)
-        return "";
+        return " Section " + std::string(section) + " is not in the file.";
     return " Section " + std::string(owner) + ": " + TrailerMissingText(section);
 }
 

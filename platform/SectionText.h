@@ -108,8 +108,8 @@ std::string OtherCaseNote(std::string_view text, std::string_view section, std::
 std::string TrailerMissingText(std::string_view trailer);
 // Said after a refusal of a section of the whole file that text does not
 // hold: OtherCaseNote, else for a section read with another " Section
-// %Electric: " and the text above; "" when text holds it, or when it is a
-// part's own section missing whole (its reader says so).
+// %Electric: " and the text above, else " Section %Electric is not in the
+// file."; "" when text holds it.
 std::string AbsentSectionNote(std::string_view text, std::string_view section);
 
 // The 1-based number of the line in which the byte at offset lies.

@@ -507,6 +507,9 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         restoreFile = keptCopy.Path();
     }
 
+    // The lines after the last "%END" are cut from `text` as the user's:
+    // a section line among them is still searched for in another case.
+    const std::string whole = text;
     const std::vector<PartRead> parts = ReadParts(file, text);
     std::string failed, missing, notes, blocked, leftOut, otherCase;
     // Parts a library took though the file ends inside them: what it holds may be
@@ -532,15 +535,15 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         // without it.
         PartRead judged = part;
         if (part.present) {
-            const std::string_view own = platform::SectionStretch(text, section);
-            std::vector<std::pair<std::string, std::string_view>> readWith{{section, text}};
+            const std::string_view own = platform::SectionStretch(whole, section);
+            std::vector<std::pair<std::string, std::string_view>> readWith{{section, whole}};
             if (part.part->trailer)
-                readWith.emplace_back(Utf8(part.part->trailer), text);
+                readWith.emplace_back(Utf8(part.part->trailer), whole);
             if (part.part->solverSections)
                 for (const char *name : SolverSections)
                     readWith.emplace_back(name, own);
             for (const auto &[name, within] : readWith)
-                if (const std::string cause = platform::SectionNameInOtherCase(text, name, within); !cause.empty()) {
+                if (const std::string cause = platform::SectionNameInOtherCase(whole, name, within); !cause.empty()) {
                     const bool held = platform::FindSectionLine(within, name) != std::string_view::npos;
                     (held ? otherCase : failed) += "\n" + name + ": " + cause + OtherCaseKept;
                     if (held)
@@ -551,7 +554,7 @@ bool Hub::LoadFromFile(const std::u16string &file) {
                 }
         }
         if (!part.present) {
-            if (const std::string cause = platform::SectionNameInOtherCase(text, section); !cause.empty())
+            if (const std::string cause = platform::SectionNameInOtherCase(whole, section); !cause.empty())
                 failed += "\n" + section + ": " + cause + OtherCaseKept;
             else
                 missing += (missing.empty() ? "" : ", ") + section;

@@ -26,6 +26,7 @@
 #include "platform/NumberText.h"
 #include "platform/OpenMpWait.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SectionText.h"
 #include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"
 #include "solver/run/BeamcoreExports.h"
@@ -385,6 +386,10 @@ int main(int argc, char **argv) {
         TSolverSettings stored;
         if (!LoadSolverSection(stored, project, "%Solver", &settingsWarnings))
             return std::vector<std::string>();
+        // Held only under a name in another case, the settings are not the run's: said, as the open says it.
+        const std::string text = ReadText(project);
+        if (const std::string note = platform::OtherCaseNote(text, "%Solver", text); !note.empty())
+            settingsWarnings.push_back(note.substr(1) + " Its settings are not read: the run takes the defaults.");
         return stored.Values();
     };
     const std::string usageError =

@@ -265,6 +265,7 @@ void GeometrySession::MakeNew() {
     }
     gridsInFile.clear();
     listChangeMark = -1;
+    ownListed = OwnListed();
 }
 
 std::int32_t GeometrySession::ChangeCount() { return Document().ChangeCount; }
@@ -302,14 +303,34 @@ void GeometrySession::OnShowPage(bool led) {
     RedrawIfOpen();
 }
 
+void GeometrySession::SettleOwnListed(const QString &listNames) {
+    const auto held = [&listNames](const QString &name) {
+        return InSepList(name, QLatin1Char(';'), listNames);
+    };
+    if (!ownListed.settled) {
+        ownListed.own.clear();
+        for (const QString &name : ownListed.read)
+            if (!held(name)) ownListed.own << name;
+        ownListed.settled = true;
+    }
+    // Once the project's list holds a name, it is the project's: its deletion there drops it.
+    ownListed.own.removeIf(held);
+}
+
 bool GeometrySession::TakeList(const QString &list) {
     DwgComplete &d = Document();
     const QStringList before = ListedNames(d);
     // The list follows the project's: an edit of that list (or of the file)
     // is counted there, so taking it over is no change of the drawing.
     const std::int32_t changes = d.ChangeCount;
+    const QString names = ListNames(list);
+    SettleOwnListed(names);
     d.AddMaterialsFromList(list);
-    d.UpdateMaterialsList(ListNames(list));
+    // The drawing's own materials, which the project's list never held, are
+    // kept as read: Save writes them back, whichever pages were shown.
+    QString kept = names;
+    for (const QString &name : ownListed.own) kept += name + QLatin1Char(';');
+    d.UpdateMaterialsList(kept);
     d.ChangeCount = changes;
     return ListedNames(d) != before;
 }
@@ -322,12 +343,14 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
     if (ListLibrary &library = diceDrawing ? leds : materials; library.Bind() == ListLibrary::Usable)
         listReadMark = library.GetNChanges();
     viewCheckPending = true;
+    ownListed = OwnListed();
     if (!DrawingTablesReadable(file, section)) return false;
     if (mainWindow) {
         const bool read = mainWindow->ReadFromFile(file, section) && SolverSectionsReadable(file, section);
         gridsInFile = BlocksMeshed(d);
         if (read) DropDamagedGrids(file, section);
         recordsChangeMark = d.ChangeCount;
+        NoteListAsRead();
         return read;
     }
     d.Clear(1);
@@ -349,7 +372,15 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
     gridsInFile = BlocksMeshed(d);
     if (ok) DropDamagedGrids(file, section);
     recordsChangeMark = d.ChangeCount;
+    NoteListAsRead();
     return ok;
+}
+
+void GeometrySession::NoteListAsRead() {
+    const DwgComplete &d = Document();
+    ownListed = OwnListed();
+    for (int m = 1; m <= d.MaterialCount; ++m) ownListed.read << d.Materials[m].SolverName;
+    ownListed.settled = false;
 }
 
 void GeometrySession::DropDamagedGrids(const QString &file, const QString &section) {
@@ -571,11 +602,21 @@ QString GeometrySession::GridsLostBySave() {
     return SaveWithoutGridsQuestion(left);
 }
 
-void GeometrySession::HoldFile() { heldGridsInFile = gridsInFile; }
+void GeometrySession::HoldFile() {
+    heldGridsInFile = gridsInFile;
+    heldOwnListed = ownListed;
+}
 
 void GeometrySession::ReleaseFile(bool kept) {
-    if (kept) gridsInFile = heldGridsInFile;
+    if (kept) {
+        gridsInFile = heldGridsInFile;
+        ownListed = heldOwnListed;
+    } else if (ListLibrary &library = diceDrawing ? leds : materials; library.Bind() == ListLibrary::Usable) {
+        // Every part of the project is read: its list is the one the drawing's is measured against.
+        SettleOwnListed(ListNames(QString::fromUtf16(library.GetList())));
+    }
     heldGridsInFile.clear();
+    heldOwnListed = OwnListed();
 }
 
 QStringList GeometrySession::BlocksWithoutGrid() {

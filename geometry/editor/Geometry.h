@@ -187,6 +187,17 @@ class GeometrySession final : public GeomEditorServices,
     bool listShowPending = false;
     // The list's change count when the drawing was last read.
     std::int32_t listReadMark = -1;
+    // Materials (or LED types) of the drawing's own list that the project's
+    // list did not hold when the project was read: the user's, kept through
+    // every merge and save until the project's list holds one of the name.
+    // Settled when the host's read ends (ReleaseFile), else at the first merge.
+    struct OwnListed {
+        QStringList read;  // the drawing's names as read
+        QStringList own;
+        bool settled = true;
+    } ownListed, heldOwnListed;
+    void SettleOwnListed(const QString &listNames);
+    void NoteListAsRead();
     // The drawing's change count when its file was last read or written: the
     // lines of the blocks' records hold while it stays.
     std::int32_t recordsChangeMark = -1;

@@ -249,6 +249,23 @@ bool TGrid::UpdateMaterialProperties(double temperatureK) {
 }
 
 std::u16string MaterialFunctionRefusal(const std::u16string &line) {
+    // The open keeps a material by its name alone when "%Materials" cannot be
+    // read: its first missing property would not tell the user what happened.
+    bool nameAlone = true;
+    for (std::size_t start = 0; start < line.size() && nameAlone;) {
+        const std::size_t end = std::min(line.find(u';', start), line.size());
+        const std::u16string_view pair(line.data() + start, end - start);
+        nameAlone = pair.find_first_not_of(u' ') == std::u16string_view::npos || pair.substr(0, 5) == u"NAME=";
+        start = end + 1;
+    }
+    if (nameAlone) {
+        std::u16string name;
+        MaterialValue(line, u"NAME", name);
+        return u"Material " + name +
+               u": the material holds its name alone, without properties, as the open keeps a material when "
+               u"section %Materials cannot be read. Give it its properties on the Materials page, or mend its "
+               u"record in section %Materials and open the project again.";
+    }
     static const char16_t *const Keys[] = {u"COND", u"RHO", u"CP", u"RERFINDEX", u"ABSORINDEX"};
     TFunctLib &functions = ModuleFunctLib();
     for (const char16_t *key : Keys) {

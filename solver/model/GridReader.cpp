@@ -87,7 +87,8 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     // only, each up to its own end: none runs into the next.
     const std::string_view stretch = platform::SectionStretch(source.Text(), sectionKey);
     if (stretch.empty())
-        return u"Error: Invalid project file. Section not found.";
+        return u"Error: Invalid project file. Section not found." +
+               platform::Utf8ToUtf16(platform::OtherCaseNote(source.Text(), sectionKey, source.Text()));
     readSection = u"%BLOCKS";
     const platform::SectionBody blocksBody = platform::FindSectionBody(stretch, "%BLOCKS");
     if (!blocksBody.found)

@@ -336,6 +336,12 @@ std::u16string TLed::BuildErrorCause() const {
 }
 
 std::u16string TLed::OwnPointFault() {
+    // The open keeps a type by its name alone when "%LED" cannot be read: its
+    // first missing datum would not tell the user what happened.
+    if (IsBlank(parameters.Str()) && iv.Count() == 0)
+        return Named(u"the type holds its name alone, without data, as the open keeps a type when section %LED "
+                     u"cannot be read. Describe its radiation pattern, spectrum and I-V characteristic on the LED "
+                     u"page, or mend its item in section %LED and open the project again.");
     double t = 300, current = 0;
     if (!parameters.GetParamDouble(u"Temp", t))
         t = 300;

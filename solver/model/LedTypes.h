@@ -61,6 +61,7 @@ class TLed {
     // type's own "Temp" and "Curr" (300 K, 0 mA where they are missing), the
     // curve checked as a die's: "" when all hold, else the refusal as the run
     // says it ("LED <name>: ..." or the curve check's line, which names it).
+    // A type of no parameters and no I-V data is refused as a name alone.
     std::u16string OwnPointFault();
     // A builder's refusal as the run and the project's check say it: "LED <name>: ...".
     std::u16string Named(const std::u16string &refusal) const;

@@ -11,7 +11,8 @@ void BindUserFunctions();
 // What the run says of a material line's user functions: "" when each key the
 // run reads as a number or, beginning with "#", a function (COND, RHO, CP,
 // RERFINDEX, ABSORINDEX) names one the list holds compiled, else
-// "Material <name>: " and the first refusal.
+// "Material <name>: " and the first refusal. A line of its name alone is
+// refused as such.
 std::u16string MaterialFunctionRefusal(const std::u16string &line);
 
 // A material no block uses, or an LED type no die uses, is left out of a run:

@@ -232,14 +232,16 @@ std::u16string TSolver::Setup(const std::u16string &project) {
         BuildLensTable(lensFacets);
     }
 
+    // The materials' own refusals (a function not held, a material of its
+    // name alone) name the cause the optics would only meet as a bad index.
+    if (const std::u16string refusal = lampGrid.CheckMaterials(); !refusal.empty())
+        return u"Error: " + refusal;
     scene.Reset();
     error = SetupOptics(&lampGrid, scene, media, {parameters.refractiveIndex, lensFacets, &phosphors});
     if (!error.empty())
         return error;
     scene.CreateValues();
 
-    if (const std::u16string refusal = lampGrid.CheckMaterials(); !refusal.empty())
-        return u"Error: " + refusal;
     if (!lampGrid.UpdateMaterialProperties(parameters.temperature))
         return u"Error: There are errors in material parameters.";
     jobReady = true;
@@ -419,7 +421,8 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     }
     const platform::SectionBody materials = platform::FindSectionBody(in.Text(), "%Materials");
     if (!materials.found)
-        return u"Error: Section %Materials not found in file.";
+        return u"Error: Section %Materials not found in file." +
+               platform::Utf8ToUtf16(platform::OtherCaseNote(in.Text(), "%Materials", in.Text()));
     {
         std::int32_t version = 0;
         std::vector<std::string> records;

@@ -2695,6 +2695,9 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         {"%BLOCKSPARAMETERS", "", "Error: Section %BLOCKSPARAMETERS not found in file."},
         {"%BOUNDSPARAMETERS", "", "Error: Section %BOUNDSPARAMETERS not found in file."},
         {"%BLOCKS", "\n%ActiveGeometry", "Error: Invalid project file. Section %BLOCK not found."},
+        {"%Materials", "", "Error: Section %Materials not found in file."},
+        {"%Geometry", "", "Error: Invalid project file. Section not found."},
+        {"%ActiveGeometry", "", "Error: Invalid project file. Section not found."},
     };
     for (const auto &[section, after, run] : rows) {
         SCOPED_TRACE(section + " after " + after);
@@ -2704,16 +2707,16 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         std::string edited = example;
         const std::size_t from = edited.find(after);
         ASSERT_NE(from, std::string::npos);
-        std::size_t at = edited.find("\n" + section + "\r", from);
+        // Found as a whole line, the file's first line too: `at` is where the name starts.
+        std::size_t at = ("\n" + edited).find("\n" + section + "\r", from);
         if (at == std::string::npos)
-            at = edited.find("\n" + section + "\n", from);
+            at = ("\n" + edited).find("\n" + section + "\n", from);
         ASSERT_NE(at, std::string::npos);
-        edited.replace(at + 1, section.size(), lowerName);
+        edited.replace(at, section.size(), lowerName);
         const auto cause = [&](const std::string &in) {
-            const std::size_t line = in.find("\n" + lowerName);
-            return "line " +
-                   std::to_string(2 + std::count(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(line), '\n')) +
-                   " holds \"" + lowerName + "\", which is not \"" + section + "\": section names are matched exactly.";
+            const std::size_t line = ("\n" + in).find("\n" + lowerName);
+            return "line " + std::to_string(platform::LineNumberAt(in, line)) + " holds \"" + lowerName +
+                   "\", which is not \"" + section + "\": section names are matched exactly.";
         };
         const auto named = [&](const std::string &in) { return "\n" + section + ": " + cause(in) + kept; };
         const std::string editedFile = Write("lower case.kvr", edited);
@@ -2726,23 +2729,115 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         ExpectRunRefuses(editedFile, {"\n" + refusal + "\n", "\nThe run failed: " + refusal.substr(7) + "\n"});
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
         const std::string written = ReadFile(saved);
-        ASSERT_NE(written.find("\n" + lowerName), std::string::npos);
+        ASSERT_NE(("\n" + written).find("\n" + lowerName), std::string::npos);
         ASSERT_TRUE(Open(saved, &boxes));
         EXPECT_NE(boxes.find(named(written)), std::string::npos) << boxes;
     }
 
-    // An I-V point count one low: Yes keeps the type by its name alone, and
-    // the run on the saved file refuses the type for its first missing datum.
-    std::string threePoints = EditedAfter(example, "\n%LED", "T=300;\r\n4\r\n", "T=300;\r\n3\r\n");
-    if (threePoints.empty())
-        threePoints = EditedAfter(example, "\n%LED", "T=300;\n4\n", "T=300;\n3\n");
-    ASSERT_NE(threePoints, "");
-    const std::string damaged = Write("three points.kvr", threePoints);
-    ASSERT_TRUE(Open(damaged, &boxes));
-    EXPECT_NE(boxes.find("\n%LED: Section %LED cannot be read: line "), std::string::npos) << boxes;
-    ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
-    ExpectRunRefuses(saved, {"Error: LED RoyalBlue: Type of emission spectrum description not specified."});
+    // The run settings under a name in another case: the run takes the
+    // defaults, and says so beside its figures with the open's words.
+    {
+        const std::string edited = EditedAfter(example, "", "\n%Solver", "\n%solver");
+        ASSERT_NE(edited, "");
+        const std::string cause = "line " + LineOf(edited, "", "%solver") +
+                                  " holds \"%solver\", which is not \"%Solver\": section names are matched exactly.";
+        const std::string editedFile = Write("lower case.kvr", edited);
+        ASSERT_TRUE(Open(editedFile, &boxes));
+        EXPECT_NE(boxes.find("\n%Solver: " + cause + kept), std::string::npos) << boxes;
+        const beamrun_testing::Run run = Beamrun(editedFile);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("Warning: The project's run settings: Section %Solver: " + cause +
+                                  " Its settings are not read: the run takes the defaults.\n"),
+                  std::string::npos)
+            << run.output;
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+    }
+
+    // A count one off in "%LED" and in "%Materials": Yes keeps the LED type
+    // and the lamp's materials by their names alone. Check in the window and
+    // the run on the saved file say so and the cure, not the first datum the
+    // first used one lacks; so do the reopened project's.
+    const auto check = [&] {
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        return Joined(messages.boxes) + Joined(dialogs.boxes);
+    };
+    // The libraries end their lines in CR LF or LF: the edit is tried with both.
+    const auto edited = [&example](const std::string &section, std::string from, std::string to) {
+        const auto withCr = [](std::string line) {
+            for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 2))
+                line.insert(at, "\r");
+            return line;
+        };
+        const std::string text = EditedAfter(example, "\n" + section, withCr(from), withCr(to));
+        return text.empty() ? EditedAfter(example, "\n" + section, from, to) : text;
+    };
+    const struct {
+        std::string section, from, to, nameAlone;
+    } keptByName[] = {
+        {"%LED", "T=300;\n4\n", "T=300;\n3\n",
+         "LED RoyalBlue: the type holds its name alone, without data, as the open keeps a type when section %LED "
+         "cannot be read. Describe its radiation pattern, spectrum and I-V characteristic on the LED page, or mend "
+         "its item in section %LED and open the project again."},
+        {"%Materials", "\n1 3\n", "\n1 4\n",
+         "Material Chip: the material holds its name alone, without properties, as the open keeps a material when "
+         "section %Materials cannot be read. Give it its properties on the Materials page, or mend its record in "
+         "section %Materials and open the project again."},
+    };
+    for (const auto &[section, from, to, nameAlone] : keptByName) {
+        SCOPED_TRACE(section);
+        const std::string text = edited(section, from, to);
+        ASSERT_NE(text, "");
+        const std::string damaged = Write("count off.kvr", text);
+        ASSERT_TRUE(Open(damaged, &boxes)) << boxes;
+        EXPECT_NE(boxes.find("\n" + section + ": Section " + section + " cannot be read: line "), std::string::npos)
+            << boxes;
+        EXPECT_NE(check().find(nameAlone), std::string::npos);
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        ExpectRunRefuses(saved, {"\nError: " + nameAlone + "\n", "\nThe run failed: " + nameAlone + "\n"});
+        ASSERT_TRUE(Open(saved, &boxes));
+        EXPECT_EQ(boxes, "");
+        EXPECT_EQ(check(), nameAlone + "\n");
+    }
     messages.answer = DlgResultNo;
+    EXPECT_TRUE(window.close());
+}
+
+// A part's own section left out of the file, its line to its "%END": the open
+// names it as not in the file, and beamrun's refusal says the same, also in
+// its last line; the section read with it is said to be left out.
+TEST_F(HandEditedProject, APartsSectionNotInTheFileIsNamedSoByTheOpenAndBeamrun) {
+    window.show();
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
+    const struct {
+        const char *section;
+        const char *said;  // the open's words beside "Not in the file"
+    } rows[] = {
+        {"%Electric", "\n%LedLinking is read only with %Electric: it is left out."},
+        {"%LED", "\nThe dice drawing's LED types are kept by name"},
+        {"%Glowmix", "\n%Conversion is read only with %Glowmix: it is left out."},
+    };
+    messages.answer = DlgResultNo;
+    for (const auto &[section, said] : rows) {
+        SCOPED_TRACE(section);
+        std::size_t at = example.find(std::string("\n") + section + "\r");
+        if (at == std::string::npos)
+            at = example.find(std::string("\n") + section + "\n");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t end = example.find('\n', example.find("\n%END", at + 1) + 1);
+        const std::string text = example.substr(0, at + 1) + example.substr(end + 1);
+        const std::string file = Write("without.kvr", text);
+        std::string boxes;
+        EXPECT_FALSE(Open(file, &boxes));
+        EXPECT_NE(boxes.find(std::string("\nNot in the file: ") + section + ".\n"), std::string::npos) << boxes;
+        EXPECT_NE(boxes.find(said), std::string::npos) << boxes;
+        const std::string refusal =
+            std::string("Failed to read section ") + section + ". Section " + section + " is not in the file.";
+        ExpectRunRefuses(file, {"\nError: " + refusal + "\n", "\nThe run failed: " + refusal + "\n"});
+        EXPECT_EQ(ReadFile(file), text);
+    }
     EXPECT_TRUE(window.close());
 }
 

@@ -7,6 +7,7 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "platform/SectionText.h"
 #include "project_hub/ProjectLock.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSet>
@@ -1165,4 +1167,100 @@ TEST_F(ProjectContract, AnOpenedProjectIsUnchangedWhateverItsMaterialsList) {
         EXPECT_TRUE(seen.boxes.empty()) << testing::PrintToString(seen.boxes);
         fresh.close();
     }
+}
+
+// A material that only the lamp drawing's own list holds, not "%Materials",
+// and that no block uses (and an LED type only the dice drawing's holds): the
+// user's, so the open says nothing and counts no change, the geometry page
+// lists it, Save writes it back whether the page was shown or not, and a
+// reopen finds it again. Once the Materials page holds a
+// material of its name, it is the project's: a delete there drops it from the
+// drawing too, also before the Lamp page is shown again.
+TEST_F(ProjectContract, AMaterialOnlyTheDrawingListsIsKeptAsRead) {
+    // Glass in the lamp drawing's list, and an LED type in the dice drawing's.
+    std::string text = ReadFile(project);
+    const std::size_t pmma = text.find("Material#3='PMMA'");
+    ASSERT_NE(pmma, std::string::npos);
+    const std::string end = text[text.find('\n', pmma) - 1] == '\r' ? "\r\n" : "\n";
+    text.replace(pmma, 10, "Material#3='Glass' 'Glass' 8421504 '' ''" + end + "Material#4");
+    text.replace(text.find("NMaterials=3"), 12, "NMaterials=4");
+    const std::size_t dice = text.find("%ActiveGeometry");
+    const std::size_t blue = text.find("Material#1='RoyalBlue'", dice);
+    ASSERT_NE(blue, std::string::npos);
+    text.replace(blue, 10, "Material#1='Amber' 'Amber' 33023 '' ''" + end + "Material#2");
+    text.replace(text.find("NMaterials=1", dice), 12, "NMaterials=2");
+    const std::string file = folder.File("drawing only.kvr");
+    hub_testing::WriteBytes(file, text);
+    const auto drawingLists = [](const std::string &saved, const char *section, const char *name) {
+        const std::string drawing(platform::SectionStretch(saved, section));
+        return drawing.find(std::string("'") + name + "' '" + name + "' ") != std::string::npos;
+    };
+    // The materials a geometry page's Blocks tab lists, without their use notes.
+    const auto drawingList = [this](int page) {
+        QStringList names;
+        QWidget *editor = ShowPage(window, page, "FormGeomMain");
+        auto *tabs = editor ? editor->findChild<QTabWidget *>("PageControl") : nullptr;
+        if (!tabs)
+            return names;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+        if (auto *list = editor->findChild<QListWidget *>("ListBoxMaterials"))
+            for (int i = 0; i < list->count(); ++i)
+                names << list->item(i)->text().section(QStringLiteral(" ("), 0, 0);
+        return names;
+    };
+    const auto lampList = [&] { return drawingList(1); };
+    const auto projectList = [this] { return Items(window, 4, "TFormMaterials", "ListMaterials"); };
+    window.resize(1200, 800);
+    window.show();
+    // Without a page shown, then with the geometry pages shown, one after the other.
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "geometry pages shown" : "no page shown");
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE("open " + std::to_string(round));
+            messages.boxes.clear();
+            ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+            EXPECT_TRUE(messages.boxes.empty()) << testing::PrintToString(messages.boxes);
+            EXPECT_FALSE(window.IsModified());
+            if (shown) {
+                EXPECT_TRUE(lampList().contains("Glass")) << lampList().join(", ").toStdString();
+                EXPECT_FALSE(projectList().contains("Glass"));
+                EXPECT_TRUE(drawingList(2).contains("Amber")) << drawingList(2).join(", ").toStdString();
+                EXPECT_FALSE(Items(window, 6, "TFormLED", "ListTypes").contains("Amber"));
+                EXPECT_FALSE(window.IsModified());
+            }
+            ASSERT_TRUE(window.SaveProject());
+            const std::string saved = ReadFile(file);
+            EXPECT_TRUE(drawingLists(saved, "%Geometry", "Glass"));
+            EXPECT_TRUE(drawingLists(saved, "%ActiveGeometry", "Amber"));
+            EXPECT_NE(saved.find("\nNMaterials=4"), std::string::npos);
+            EXPECT_EQ(std::string(platform::SectionStretch(saved, "%Materials")).find("Glass"), std::string::npos);
+            EXPECT_EQ(std::string(platform::SectionStretch(saved, "%LED")).find("Amber"), std::string::npos);
+            EXPECT_FALSE(window.IsModified());
+        }
+    }
+
+    // Made the project's on the Materials page, then deleted there after a
+    // reopen, with the Lamp page not shown since: Save drops it.
+    ASSERT_NO_FATAL_FAILURE(AddMaterial(window, "Glass"));
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_TRUE(drawingLists(ReadFile(file), "%Geometry", "Glass"));
+    EXPECT_NE(std::string(platform::SectionStretch(ReadFile(file), "%Materials")).find("NAME=Glass;"),
+              std::string::npos);
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+    QWidget *materials = ShowPage(window, 4, "TFormMaterials");
+    ASSERT_NE(materials, nullptr);
+    auto *list = materials->findChild<QListWidget *>("ListMaterials");
+    ASSERT_NE(list, nullptr);
+    const QList<QListWidgetItem *> glass = list->findItems(QStringLiteral("Glass"), Qt::MatchExactly);
+    ASSERT_EQ(glass.size(), 1);
+    list->setCurrentItem(glass.front());
+    ClickButton(materials, "ButtonDelete");
+    EXPECT_FALSE(projectList().contains("Glass"));
+    EXPECT_TRUE(window.IsModified());
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_FALSE(drawingLists(ReadFile(file), "%Geometry", "Glass"));
+    EXPECT_NE(ReadFile(file).find("\nNMaterials=3"), std::string::npos);
+    EXPECT_FALSE(lampList().contains("Glass"));
+    EXPECT_FALSE(window.IsModified());
+    CloseDiscarding();
 }

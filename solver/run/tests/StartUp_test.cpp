@@ -216,8 +216,8 @@ TEST(StartUp, RefusedProjects) {
          "Error: Boundary with \"Heterostructure\" type (ID 6) is assigned to external boundary.", ""},
         {"heterostructure away from LEDs", [](LampProject &p) { p.dieFeatures = "-"; },
          "Error: Boundary with  \"Heterostructure\" type(ID 3) is not adjacent to the block of LED type.", ""},
-        {"no %LED", [](LampProject &p) { p.leds = ""; }, "Error: Failed to read section %LED.", ""},
-        {"no %Electric", [](LampProject &p) { p.electric = ""; }, "Error: Failed to read section %Electric.", ""},
+        {"no %LED", [](LampProject &p) { p.leds = ""; }, "Error: Failed to read section %LED. Section %LED is not in the file.", ""},
+        {"no %Electric", [](LampProject &p) { p.electric = ""; }, "Error: Failed to read section %Electric. Section %Electric is not in the file.", ""},
         {"circuit node out of range",
          [](LampProject &p) { p.electric = "%Electric\nVersion=6\n1\n1 0 0 0\n1\n9 1 2  1 1 1 0 1 c=5\nA= W= F= R=\n0\n%END\n"; },
          "Error: Failed to read section %Electric. Section %Electric cannot be read: line 172: the element "

@@ -1,6 +1,7 @@
 #include "circuit/CircuitSectionText.h"
 
 #include "circuit/WText.h"
+#include "platform/KeyedRecord.h"
 
 #include <algorithm>
 #include <charconv>
@@ -522,26 +523,16 @@ class LinkingReader {
         return 0;
     }
 
-    // "key=value;" items with blanks around either, keys in any case.
+    // "key=value;" items with blanks around either, keys in any case; a key
+    // given again with the same value is the same item.
     template <class Take>
     std::optional<std::u16string> Items(const std::u16string &text, const std::u16string &what, Take take) {
-        std::set<std::u16string> seen;
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t end = text.find(u';', start);
-            if (end == std::u16string::npos)
-                end = text.size();
-            const std::u16string item = Trim(text.substr(start, end - start));
-            start = end + 1;
-            if (item.empty())
-                continue;
-            const std::size_t eq = item.find(u'=');
-            if (eq == std::u16string::npos)
-                return u"\"" + item + u"\" in the " + what + u" is not of the form key=value.";
-            const std::u16string key = Trim(item.substr(0, eq));
-            if (!seen.insert(Lower(key)).second)
-                return u"the key " + key + u" is repeated in the " + what + u".";
-            if (auto why = take(key, Trim(item.substr(eq + 1))))
+        if (const std::u16string cause = platform::RepeatedKeyCause(text, platform::KeyCase::Caseless); !cause.empty())
+            return u"in the " + what + u", " + cause;
+        for (const platform::KeyedItem<char16_t> &item : platform::KeyedItems(text)) {
+            if (!item.keyed)
+                return u"\"" + std::u16string(item.value) + u"\" in the " + what + u" is not of the form key=value.";
+            if (auto why = take(std::u16string(item.key), std::u16string(item.value)))
                 return why;
         }
         return std::nullopt;

@@ -419,6 +419,67 @@ bool KeyEditInLists(Project &p, std::size_t i, bool repeated) {
     return false;
 }
 
+// In a key=value record ("key=value;..." items; in "%Electric" items
+// separated by blanks; in a drawing the parameter texts and tags between
+// apostrophes), the last key given again with another value, as a copied item
+// leaves it. The variant counts the section's kinds of record: lines whose
+// last key and item count differ.
+bool RecordKeyRepeated(Project &p, std::size_t i, int variant) {
+    Chunk &c = p.chunks[i];
+    if (c.name == "%GRIDS")
+        return false;
+    const bool drawing = c.name == "%Geometry" || c.name == "%ActiveGeometry";
+    const char separator = c.name == "%Electric" ? ' ' : ';';
+    static const std::regex keyed(R"(^\s*([A-Za-z$][A-Za-z0-9_$]*)\s*=(.*)$)");
+    std::vector<std::string> kinds;
+    for (int k = 1; k < BodyEnd(c); ++k) {
+        const std::string text = TextOf(c.lines[k]);
+        // Where the record's items are: a drawing's quoted text, or the line.
+        std::size_t begin = 0, end = text.size();
+        if (drawing) {
+            begin = text.find('\'');
+            end = begin == std::string::npos ? begin : text.find('\'', begin + 1);
+            if (end == std::string::npos || text.find('=', begin) > end || text.rfind("Material#", 0) == 0)
+                continue;
+            ++begin;
+        } else if (separator == ';' && text.find(';') == std::string::npos) {
+            continue;
+        }
+        std::string lastKey, lastValue;
+        int nItems = 0;
+        std::size_t at = begin;
+        while (at < end) {
+            std::size_t next = text.find(separator, at);
+            if (next == std::string::npos || next > end)
+                next = end;
+            std::smatch match;
+            const std::string item = text.substr(at, next - at);
+            if (std::regex_match(item, match, keyed)) {
+                lastKey = match[1];
+                lastValue = match[2];
+                ++nItems;
+            }
+            at = next + 1;
+        }
+        if (lastKey.empty())
+            continue;
+        const std::string kind = lastKey + "/" + std::to_string(nItems);
+        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end())
+            continue;
+        kinds.push_back(kind);
+        if (variant-- > 0)
+            continue;
+        std::string added = lastKey + "=" + (lastValue == "7" ? "8" : "7");
+        if (separator == ' ')
+            added = " " + added;
+        else
+            added = (end > begin && text[end - 1] != ';' ? ";" : "") + added + ";";
+        c.lines[k] = text.substr(0, end) + added + text.substr(end) + EndOf(c.lines[k]);
+        return true;
+    }
+    return false;
+}
+
 // A note line written by hand after the section's "%END", before the next
 // section line: no reader reads it, and a save keeps it there.
 bool NoteAfterSection(Project &p, std::size_t i) {
@@ -461,6 +522,7 @@ const std::vector<Mutation> &Mutations() {
         {"CountHuge", false, false, Once(HugeCount)},
         {"KeyZero", false, false, Once([](Project &p, std::size_t i) { return KeyEditInLists(p, i, false); })},
         {"KeyRepeated", false, false, Once([](Project &p, std::size_t i) { return KeyEditInLists(p, i, true); })},
+        {"RecordKeyRepeated", false, false, RecordKeyRepeated},
         {"LfLineEnds", true, true, Once([](Project &p, std::size_t) { p.lfOnly = true; return true; })},
         {"ByteOrderMark", true, true, Once([](Project &p, std::size_t) { p.byteOrderMark = true; return true; })},
         {"NoteAfterSection", true, false, Once(NoteAfterSection), true},

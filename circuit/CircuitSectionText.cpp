@@ -105,8 +105,9 @@ std::optional<std::u16string> ReadPairs(const std::u16string &text, const std::v
         if (k == keys.end())
             return Quote + key + u"\" is not a key of this record.";
         const std::size_t index = static_cast<std::size_t>(k - keys.begin());
-        if (seen[index])
-            return u"the key " + keys[index] + u" is repeated.";
+        // The same value again is the same pair.
+        if (seen[index] && out[index] != value)
+            return platform::KeyGivenTwice(key, out[index], value);
         seen[index] = true;
         out[index] = value;
     }
@@ -403,6 +404,12 @@ class ElectricReader {
             Fail(line.number, u"an element record of version " + Number(v) + u" holds " + Shape(v, u"element") + u".");
             return false;
         }
+        // "c=" given again ("c= c=5.6") would be read as the text "c=5.6".
+        if (const std::u16string cause = platform::RepeatedKeyCause(rest, platform::KeyCase::Caseless, u' ');
+            !cause.empty()) {
+            Fail(line.number, u"in the element record, " + cause);
+            return false;
+        }
         e.c = Trim(rest.substr(eq + 1));
         // Texts are single words: one with blanks would not be read back whole.
         if (std::any_of(e.c.begin(), e.c.end(), IsBlankChar)) {
@@ -441,6 +448,9 @@ class LinkingReader {
             if (eq == std::u16string::npos)
                 return Fail(line.number, u"the line is not of the form key=value.");
             const std::u16string key = Trim(text.substr(0, eq)), lower = Lower(key);
+            if (const std::u16string cause = platform::RepeatedKeyCause(text, platform::KeyCase::Caseless);
+                !cause.empty())
+                return Fail(line.number, cause);
             const std::u16string value = KeyValue(text.substr(eq + 1));
             const bool known = lower == u"currentsettings" || lower == u"charttime" || lower == u"maxtime" ||
                                lower == u"timestep" || lower == u"nblock";

@@ -65,12 +65,17 @@ bool FindRepeated(std::basic_string_view<Char> record, KeyCase keyCase, Char sep
     return false;
 }
 
-std::string Cause(std::string_view key, std::string_view first, std::string_view again) {
-    return "the key \"" + std::string(key) + "\" is given twice, as " + std::string(first) + " and as " +
-           std::string(again) + ".";
+}  // namespace
+
+std::string KeyGivenTwice(std::string_view key, std::string_view first, std::string_view again) {
+    // An empty value would vanish from the sentence.
+    const auto shown = [](std::string_view value) { return value.empty() ? std::string("\"\"") : std::string(value); };
+    return "the key \"" + std::string(key) + "\" is given twice, as " + shown(first) + " and as " + shown(again) + ".";
 }
 
-}  // namespace
+std::u16string KeyGivenTwice(std::u16string_view key, std::u16string_view first, std::u16string_view again) {
+    return Utf8ToUtf16(KeyGivenTwice(Utf16ToUtf8(key), Utf16ToUtf8(first), Utf16ToUtf8(again)));
+}
 
 std::vector<KeyedItem<char>> KeyedItems(std::string_view record, char separator) { return Items(record, separator); }
 
@@ -82,15 +87,14 @@ std::string RepeatedKeyCause(std::string_view record, KeyCase keyCase, char sepa
     KeyedItem<char> earlier, later;
     if (!FindRepeated(record, keyCase, separator, &earlier, &later))
         return "";
-    return Cause(later.key, earlier.value, later.value);
+    return KeyGivenTwice(later.key, earlier.value, later.value);
 }
 
 std::u16string RepeatedKeyCause(std::u16string_view record, KeyCase keyCase, char16_t separator) {
     KeyedItem<char16_t> earlier, later;
     if (!FindRepeated(record, keyCase, separator, &earlier, &later))
         return u"";
-    return Utf8ToUtf16(Cause(Utf16ToUtf8(std::u16string(later.key)), Utf16ToUtf8(std::u16string(earlier.value)),
-                             Utf16ToUtf8(std::u16string(later.value))));
+    return KeyGivenTwice(later.key, earlier.value, later.value);
 }
 
 }  // namespace platform

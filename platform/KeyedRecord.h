@@ -41,4 +41,9 @@ enum class KeyCase { Exact, Caseless };
 std::string RepeatedKeyCause(std::string_view record, KeyCase keyCase, char separator = ';');
 std::u16string RepeatedKeyCause(std::u16string_view record, KeyCase keyCase, char16_t separator = u';');
 
+// The same words for a reader that splits a record of its own layout (the
+// circuit's blank-separated values): the key, its first value and the other.
+std::string KeyGivenTwice(std::string_view key, std::string_view first, std::string_view again);
+std::u16string KeyGivenTwice(std::u16string_view key, std::u16string_view first, std::u16string_view again);
+
 }  // namespace platform

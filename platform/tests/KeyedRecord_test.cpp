@@ -27,7 +27,7 @@ TEST(KeyedRecord, AKeyGivenAgainWithAnotherValueIsNamed) {
          "the key \"name\" is given twice, as Chip and as Die."},
         {"no last separator", "Spectrum=400;Current=0;Current=7", KeyCase::Exact,
          "the key \"Current\" is given twice, as 0 and as 7."},
-        {"an empty value and a value", "A=;A=5;", KeyCase::Exact, "the key \"A\" is given twice, as  and as 5."},
+        {"an empty value and a value", "A=;A=5;", KeyCase::Exact, "the key \"A\" is given twice, as \"\" and as 5."},
         {"items without a key", "Variables=x;y;y;", KeyCase::Exact, ""},
         {"a key only inside a longer key", "GridCoeff=2;Coeff=1;", KeyCase::Exact, ""},
         {"empty items", ";;A=1;;", KeyCase::Exact, ""},

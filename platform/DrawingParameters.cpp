@@ -115,20 +115,11 @@ std::string IdList(const std::vector<int> &ids) {
 
 std::string MeantParameters(std::string_view text) {
     std::vector<std::string> pairs;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(';', start), text.size());
-        const std::string_view pair = SectionLineName(text.substr(start, end - start));
-        start = end + 1;
-        if (pair.empty())
-            continue;
-        const std::size_t equals = std::min(pair.find('='), pair.size());
-        std::string key = Lower(SectionLineName(pair.substr(0, equals)));
-        if (equals < pair.size())
-            key += "=" + MeantValue(SectionLineName(pair.substr(equals + 1)));
-        pairs.push_back(std::move(key));
-    }
+    for (const KeyedItem<char> &item : KeyedItems(text))
+        pairs.push_back(item.keyed ? Lower(item.key) + "=" + MeantValue(item.value) : Lower(item.value));
+    // A pair given again is the same pair.
     std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     std::string meant;
     for (const std::string &pair : pairs)
         meant += pair + ';';

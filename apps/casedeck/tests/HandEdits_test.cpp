@@ -11,6 +11,7 @@
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "platform/KeyedRecord.h"
 #include "platform/SectionText.h"
 
 #include <QListWidget>
@@ -782,6 +783,103 @@ std::string EditedAfter(const std::string &text, const std::string &after, const
 
 std::string LineOf(const std::string &text, const std::string &after, const std::string &what) {
     return std::to_string(platform::LineNumberAt(text, text.find(what, text.find(after))));
+}
+
+// A key given again in one record, as a copied item leaves it ("Conc=1;...;
+// Conc=2;"), one case after another in one window: with another value the
+// open and beamrun refuse the section naming its line and the key, and the
+// file stays as it was; with the same value the record means what it did, and
+// the save writes the key once.
+TEST_F(HandEditedProject, AKeyGivenTwiceInOneRecordIsNamedWithItsLine) {
+    window.show();
+    std::string example, figures;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example, &figures));
+    const struct {
+        const char *name;
+        const char *section;
+        const char *from;
+        const char *to;
+        std::string named;  // the cause at the line; "" when taken
+    } cases[] = {
+        {"a phosphor's concentration", "%Glowmix", "Conc=2e8;QEffC=;", "Conc=1;QEffC=;Conc=2;",
+         "the key \"Conc\" is given twice, as 1 and as 2."},
+        {"an LED type's peak", "%LED", "WlMax=450;", "WlMax=450;WlMax=455;",
+         "the key \"WlMax\" is given twice, as 450 and as 455."},
+        {"a material's density in small letters", "%Materials", "RHO=1100;CP=1300;", "RHO=1100;CP=1300; rho = 1000;",
+         "the key \"rho\" is given twice, as 1100 and as 1000."},
+        {"a mirror's reflectance", "%BOUNDSPARAMETERS", "R=0.92;T=0;D=0;", "R=0.92;T=0;D=0;R=0.5;",
+         "the key \"R\" is given twice, as 0.92 and as 0.5."},
+        {"a die's current setting", "%LedLinking", "a=350;", "a=350;a=300;",
+         "in the current settings, the key \"a\" is given twice, as 350 and as 300."},
+        {"a medium's setting", "%Conversion", "Temp=300;", "Temp=300;Temp=350;",
+         "the key \"Temp\" is given twice, as 300 and as 350."},
+        {"a phosphor's concentration again", "%Glowmix", "Conc=2e8;QEffC=;", "Conc=2e8;QEffC=;Conc=2e8;", ""},
+        {"a mirror's reflectance again", "%BOUNDSPARAMETERS", "R=0.92;T=0;D=0;", "R=0.92;T=0;D=0; R = 0.92;", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = EditedAfter(example, std::string("\n") + c.section, c.from, c.to);
+        ASSERT_NE(text, "");
+        const std::string file = Write("edited.kvr", text);
+        const std::string line = LineOf(text, std::string("\n") + c.section, c.to);
+        std::string boxes;
+        const bool opened = Open(file, &boxes);
+        if (c.named.empty()) {
+            EXPECT_EQ(boxes, "");
+            ASSERT_TRUE(opened);
+            ExpectSavedAs(file, example);
+            ExpectRunGives(file, figures);
+        } else {
+            // The parameter sections are the drawing's part: named under "%Geometry".
+            for (const std::string &said : {std::string(c.section), "line " + line + ": ", c.named})
+                EXPECT_NE(boxes.find(said), std::string::npos) << said << " in\n" << boxes;
+            EXPECT_EQ(ReadFile(file), text);
+            ExpectRunRefuses(file, {c.section, "line " + line + ": ", c.named});
+        }
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+    }
+    EXPECT_TRUE(window.close());
+}
+
+// What this build writes gives each key of a record once, in every section of
+// every project of the hand-edit tests: a copy it saved never opens as damage.
+TEST_F(HandEditedProject, SavedRecordsGiveEachKeyOnce) {
+    for (const ProjectSource &source : Sources) {
+        SCOPED_TRACE(source.name);
+        std::string saved;
+        ASSERT_NO_FATAL_FAILURE(OpenAndSave(Write("saved.kvr", ReadFile(source.path)), &saved));
+        const Project project = Split(saved);
+        for (const Chunk &chunk : project.chunks) {
+            if (chunk.name == "%GRIDS")
+                continue;
+            const char separator = chunk.name == "%Electric" ? ' ' : ';';
+            for (const std::string &line : chunk.lines) {
+                // The record itself, and each text between apostrophes (a drawing's parameters and tags).
+                std::vector<std::string> records = {TextOf(line)};
+                for (std::size_t open = line.find('\''); open != std::string::npos;) {
+                    const std::size_t close = line.find('\'', open + 1);
+                    if (close == std::string::npos)
+                        break;
+                    records.push_back(line.substr(open + 1, close - open - 1));
+                    open = line.find('\'', close + 1);
+                }
+                for (const std::string &record : records) {
+                    std::vector<std::string> keys;
+                    for (const auto &item : platform::KeyedItems(record, separator)) {
+                        if (!item.keyed)
+                            continue;
+                        std::string key(item.key);
+                        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char ch) { return std::tolower(ch); });
+                        EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0)
+                            << chunk.name << ": " << TextOf(line);
+                        keys.push_back(key);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(window.close());
 }
 
 // A value of the solver's copy of the parameters edited by hand: the drawing's

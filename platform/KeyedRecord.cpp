@@ -2,6 +2,8 @@
 
 #include "platform/Utf16.h"
 
+#include <map>
+
 namespace platform {
 
 namespace {
@@ -36,31 +38,33 @@ std::vector<KeyedItem<Char>> Items(std::basic_string_view<Char> record, Char sep
     return items;
 }
 
+// The key as the format compares it.
 template <class Char>
-bool SameKey(std::basic_string_view<Char> a, std::basic_string_view<Char> b, KeyCase keyCase) {
-    if (a.size() != b.size())
-        return false;
-    const auto lower = [](Char c) { return c >= Char('A') && c <= Char('Z') ? Char(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (keyCase == KeyCase::Exact ? a[i] != b[i] : lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
+std::basic_string<Char> Compared(std::basic_string_view<Char> key, KeyCase keyCase) {
+    std::basic_string<Char> compared(key);
+    if (keyCase == KeyCase::Caseless)
+        for (Char &c : compared)
+            if (c >= Char('A') && c <= Char('Z'))
+                c = Char(c - 'A' + 'a');
+    return compared;
 }
 
 // The first item whose key an earlier item gave with another value: {earlier, later}.
+// Until then every earlier item of a key has its first value, so comparing with
+// that one is enough; a map keeps a hand-made line of many items cheap.
 template <class Char>
 bool FindRepeated(std::basic_string_view<Char> record, KeyCase keyCase, Char separator, KeyedItem<Char> *earlier,
                   KeyedItem<Char> *later) {
-    const std::vector<KeyedItem<Char>> items = Items(record, separator);
-    for (std::size_t j = 1; j < items.size(); ++j) {
-        if (!items[j].keyed)
+    std::map<std::basic_string<Char>, KeyedItem<Char>> first;
+    for (const KeyedItem<Char> &item : Items(record, separator)) {
+        if (!item.keyed)
             continue;
-        for (std::size_t i = 0; i < j; ++i)
-            if (items[i].keyed && SameKey(items[i].key, items[j].key, keyCase) && items[i].value != items[j].value) {
-                *earlier = items[i];
-                *later = items[j];
-                return true;
-            }
+        const auto [at, added] = first.emplace(Compared(item.key, keyCase), item);
+        if (!added && at->second.value != item.value) {
+            *earlier = at->second;
+            *later = item;
+            return true;
+        }
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include "phosphor/services/Sectext.h"
 #include "platform/KeyedRecord.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -171,7 +172,8 @@ bool SectionReader::Keys(Wbuffer &line, std::initializer_list<const char16_t *> 
             ++k;
         }
         if (k == keys.size()) {
-            unknown.push_back(key);
+            if (std::find(unknown.begin(), unknown.end(), key) == unknown.end())
+                unknown.push_back(key);
             continue;
         }
         // The same value again is the same line.

@@ -1,6 +1,7 @@
 #include "circuit/CircuitSectionText.h"
 
 #include "circuit/WText.h"
+#include "platform/KeyedRecord.h"
 
 #include <algorithm>
 #include <charconv>
@@ -104,8 +105,9 @@ std::optional<std::u16string> ReadPairs(const std::u16string &text, const std::v
         if (k == keys.end())
             return Quote + key + u"\" is not a key of this record.";
         const std::size_t index = static_cast<std::size_t>(k - keys.begin());
-        if (seen[index])
-            return u"the key " + keys[index] + u" is repeated.";
+        // The same value again is the same pair.
+        if (seen[index] && out[index] != value)
+            return platform::KeyGivenTwice(key, out[index], value);
         seen[index] = true;
         out[index] = value;
     }
@@ -402,6 +404,12 @@ class ElectricReader {
             Fail(line.number, u"an element record of version " + Number(v) + u" holds " + Shape(v, u"element") + u".");
             return false;
         }
+        // "c=" given again ("c= c=5.6") would be read as the text "c=5.6".
+        if (const std::u16string cause = platform::RepeatedKeyCause(rest, platform::KeyCase::Caseless, u' ');
+            !cause.empty()) {
+            Fail(line.number, u"in the element record, " + cause);
+            return false;
+        }
         e.c = Trim(rest.substr(eq + 1));
         // Texts are single words: one with blanks would not be read back whole.
         if (std::any_of(e.c.begin(), e.c.end(), IsBlankChar)) {
@@ -440,6 +448,9 @@ class LinkingReader {
             if (eq == std::u16string::npos)
                 return Fail(line.number, u"the line is not of the form key=value.");
             const std::u16string key = Trim(text.substr(0, eq)), lower = Lower(key);
+            if (const std::u16string cause = platform::RepeatedKeyCause(text, platform::KeyCase::Caseless);
+                !cause.empty())
+                return Fail(line.number, cause);
             const std::u16string value = KeyValue(text.substr(eq + 1));
             const bool known = lower == u"currentsettings" || lower == u"charttime" || lower == u"maxtime" ||
                                lower == u"timestep" || lower == u"nblock";
@@ -522,26 +533,16 @@ class LinkingReader {
         return 0;
     }
 
-    // "key=value;" items with blanks around either, keys in any case.
+    // "key=value;" items with blanks around either, keys in any case; a key
+    // given again with the same value is the same item.
     template <class Take>
     std::optional<std::u16string> Items(const std::u16string &text, const std::u16string &what, Take take) {
-        std::set<std::u16string> seen;
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t end = text.find(u';', start);
-            if (end == std::u16string::npos)
-                end = text.size();
-            const std::u16string item = Trim(text.substr(start, end - start));
-            start = end + 1;
-            if (item.empty())
-                continue;
-            const std::size_t eq = item.find(u'=');
-            if (eq == std::u16string::npos)
-                return u"\"" + item + u"\" in the " + what + u" is not of the form key=value.";
-            const std::u16string key = Trim(item.substr(0, eq));
-            if (!seen.insert(Lower(key)).second)
-                return u"the key " + key + u" is repeated in the " + what + u".";
-            if (auto why = take(key, Trim(item.substr(eq + 1))))
+        if (const std::u16string cause = platform::RepeatedKeyCause(text, platform::KeyCase::Caseless); !cause.empty())
+            return u"in the " + what + u", " + cause;
+        for (const platform::KeyedItem<char16_t> &item : platform::KeyedItems(text)) {
+            if (!item.keyed)
+                return u"\"" + std::u16string(item.value) + u"\" in the " + what + u" is not of the form key=value.";
+            if (auto why = take(std::u16string(item.key), std::u16string(item.value)))
                 return why;
         }
         return std::nullopt;

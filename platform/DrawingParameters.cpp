@@ -1,5 +1,6 @@
 #include "platform/DrawingParameters.h"
 
+#include "platform/KeyedRecord.h"
 #include "platform/NumberText.h"
 
 #include <algorithm>
@@ -114,20 +115,11 @@ std::string IdList(const std::vector<int> &ids) {
 
 std::string MeantParameters(std::string_view text) {
     std::vector<std::string> pairs;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(';', start), text.size());
-        const std::string_view pair = SectionLineName(text.substr(start, end - start));
-        start = end + 1;
-        if (pair.empty())
-            continue;
-        const std::size_t equals = std::min(pair.find('='), pair.size());
-        std::string key = Lower(SectionLineName(pair.substr(0, equals)));
-        if (equals < pair.size())
-            key += "=" + MeantValue(SectionLineName(pair.substr(equals + 1)));
-        pairs.push_back(std::move(key));
-    }
+    for (const KeyedItem<char> &item : KeyedItems(text))
+        pairs.push_back(item.keyed ? Lower(item.key) + "=" + MeantValue(item.value) : Lower(item.value));
+    // A pair given again is the same pair.
     std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     std::string meant;
     for (const std::string &pair : pairs)
         meant += pair + ';';
@@ -268,12 +260,16 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             for (const DrawingParameterTable::Entry &other : table->entries)
                 if (other.key == entry.key)
                     return refuse(r.line, "key " + std::to_string(entry.key) + " is given twice.");
+            if (const std::string cause = RepeatedKeyCause(entry.text, KeyCase::Caseless); !cause.empty())
+                return refuse(r.line, "in the parameters of key " + std::to_string(entry.key) + ", " + cause);
             table->entries.push_back(std::move(entry));
         } else if (const int b = NumberAfter(key, "contour#"); b > 0) {
             std::size_t next = 0;
             const std::string_view description = Quoted(r.value, 0, &next);
             if (next == std::string_view::npos)
                 return refuse(r.line, cannot);
+            if (const std::string cause = RepeatedKeyCause(description, KeyCase::Exact); !cause.empty())
+                return refuse(r.line, "in the tags of contour " + std::to_string(b) + ", " + cause);
             // After the description: the key (version 11 on) or a dropped text
             // (version 10), then the order number and the no-block mark.
             std::string_view rest = r.value.substr(next);

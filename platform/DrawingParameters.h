@@ -20,7 +20,8 @@ namespace platform {
 inline constexpr int LatestDrawingVersion = 14;
 
 // A parameter text as it is meant: a set of key=value pairs. Their order,
-// blanks around keys and values, the case of keys and empty pairs do not count,
+// blanks around keys and values, the case of keys, empty pairs and a pair
+// given again do not count,
 // and values that are numbers compare as numbers (9.2E-1 is 0.92, "," may be
 // the decimal point, as the run reads it), so a hand edit of the layout reads
 // alike.

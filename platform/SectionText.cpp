@@ -1,5 +1,6 @@
 #include "platform/SectionText.h"
 
+#include "platform/KeyedRecord.h"
 #include "platform/NumberText.h"
 
 #include <algorithm>
@@ -216,6 +217,11 @@ bool ReadMaterialRecords(std::string_view text, const SectionBody &body, int *ve
             }
             continue;
         }
+        if (const std::string cause = RepeatedKeyCause(line.text, KeyCase::Caseless); !cause.empty()) {
+            *error = where + cause;
+            records->clear();
+            return false;
+        }
         // Untrimmed: a value may end in a carriage return of its own.
         std::string record = TidyKeyedRecord(line.text);
         if (record.rfind("NAME=", 0) != 0) {
@@ -358,6 +364,8 @@ bool ReadParameterItems(std::string_view section, std::string_view body, int nam
         case Text:
             if (name == "#END")
                 return refuse(lineNumber, itemName(item, head) + " has no parameter text.");
+            if (const std::string cause = RepeatedKeyCause(line.text, KeyCase::Caseless); !cause.empty())
+                return refuse(lineNumber, "in " + itemName(item, head) + ", " + cause);
             item.text = std::string(line.text);
             state = Ids;
             break;

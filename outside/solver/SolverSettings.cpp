@@ -1,6 +1,7 @@
 #include "outside/solver/SolverSettings.h"
 
 #include "outside/solver/options/SolverOptions.h"
+#include "platform/KeyedRecord.h"
 #include "platform/NumberText.h"
 #include "platform/SectionText.h"
 
@@ -128,6 +129,12 @@ void TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vect
                                 " is set again (first on " + there + "); the last setting is taken.");
         }
         setOn[static_cast<std::size_t>(option)] = static_cast<int>(k);
+        // "Nmesh=50;Nmesh=30;": neither value is more the user's than the other.
+        if (const std::string cause = platform::RepeatedKeyCause(line, platform::KeyCase::Caseless); !cause.empty()) {
+            if (warnings)
+                warnings->push_back(where + cause + " The default is kept.");
+            continue;
+        }
         std::string text = Trimmed(line.substr(eq + 1));
         if (!text.empty() && text.back() == ';')
             text.pop_back();

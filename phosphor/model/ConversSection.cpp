@@ -70,7 +70,7 @@ bool TConvers::ReadRecord(SectionReader &reader, int recordVersion) {
             return reader.Fail(u"the phosphor " + name + u" is named twice in " + value + u".");
         lines.Add(name.c_str());
     }
-    if (!reader.AnyLine(line, u"the result line of " + value))
+    if (!reader.ParameterLine(line, u"the result line of " + value))
         return false;
     resultLine.Assign(line.Text());
     const char16_t *stop = u"#END";
@@ -127,7 +127,7 @@ bool TConversList::Read(int file, const char16_t *section) {
     if (!reader.Count(n, MaxCount, u"N"))
         return false;
     Clear();
-    if (!reader.AnyLine(line, u"the settings line"))
+    if (!reader.ParameterLine(line, u"the settings line"))
         return false;
     settings.Assign(line.Text());
     if (fileVersion < 2)

@@ -3,6 +3,7 @@
 #include "phosphor/services/Module.h"
 #include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Sectext.h"
+#include "platform/KeyedRecord.h"
 
 #include <new>
 
@@ -70,7 +71,7 @@ bool TPhosphor::ReadRecord(SectionReader &reader, int recordVersion) {
     std::u16string value;
     line.GetParam(u"Name", value);
     Name.Assign(value.c_str());
-    if (!reader.AnyLine(line, u"the parameter line of " + value))
+    if (!reader.ParameterLine(line, u"the parameter line of " + value))
         return false;
     paramLine = reader.Line();
     paramSection = reader.Section();
@@ -224,6 +225,12 @@ bool TPhosphorList::Read(int file, const char16_t *section) {
         if (entry == u"#End")
             break;
         const std::u16string code = TrimmedText(entry.substr(0, entry.find(u'=')));
+        // The settings after the chart's code are a record of their own.
+        if (const std::size_t equals = entry.find(u'='); equals != std::u16string::npos)
+            if (const std::u16string cause =
+                    platform::RepeatedKeyCause(std::u16string_view(entry).substr(equals + 1), platform::KeyCase::Exact);
+                !cause.empty())
+                return reader.Fail(cause);
         const int before = charts.Count();
         if (charts.IndexOf(code.c_str()) >= 0)
             return reader.Fail(u"a second chart setting " + code + u".");

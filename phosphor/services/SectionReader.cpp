@@ -2,7 +2,9 @@
 
 #include "phosphor/services/Module.h"
 #include "phosphor/services/Sectext.h"
+#include "platform/KeyedRecord.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -128,6 +130,13 @@ bool SectionReader::AnyLine(Wbuffer &line, const std::u16string &what) {
     return Fail(u"the section ends where " + what + u" was expected.");
 }
 
+bool SectionReader::ParameterLine(Wbuffer &line, const std::u16string &what) {
+    if (!AnyLine(line, what))
+        return false;
+    const std::u16string cause = platform::RepeatedKeyCause(line.Str(), platform::KeyCase::Exact);
+    return cause.empty() || Fail(cause);
+}
+
 bool SectionReader::NonBlank(Wbuffer &line) {
     while (Read(line))
         if (!IsBlankText(line.Str()))
@@ -150,19 +159,12 @@ bool SectionReader::Keys(Wbuffer &line, std::initializer_list<const char16_t *> 
     std::vector<std::u16string> unknown;
     const std::u16string text = line.Str();
     const std::u16string wrongLine = u"\"" + TrimmedText(text) + u"\" where \"" + expected + u"\" was expected.";
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(u';', start);
-        if (end == std::u16string::npos)
-            end = text.size();
-        const std::u16string piece = text.substr(start, end - start);
-        start = end + 1;
-        if (IsBlankText(piece))
-            continue;
-        const std::size_t equals = piece.find(u'=');
-        if (equals == std::u16string::npos)
+    if (const std::u16string cause = platform::RepeatedKeyCause(text, platform::KeyCase::Caseless); !cause.empty())
+        return Fail(cause);
+    for (const platform::KeyedItem<char16_t> &item : platform::KeyedItems(text)) {
+        if (!item.keyed)
             return Fail(wrongLine);
-        const std::u16string key = TrimmedText(piece.substr(0, equals));
+        const std::u16string key(item.key);
         std::size_t k = 0;
         for (const char16_t *known : keys) {
             if (SameKey(key, known))
@@ -170,13 +172,13 @@ bool SectionReader::Keys(Wbuffer &line, std::initializer_list<const char16_t *> 
             ++k;
         }
         if (k == keys.size()) {
-            unknown.push_back(key);
+            if (std::find(unknown.begin(), unknown.end(), key) == unknown.end())
+                unknown.push_back(key);
             continue;
         }
-        if (found[k])
-            return Fail(u"the key \"" + key + u"\" is given twice.");
+        // The same value again is the same line.
         found[k] = true;
-        values[k] = TrimmedText(piece.substr(equals + 1));
+        values[k] = std::u16string(item.value);
     }
     std::u16string plain;
     std::size_t k = 0;

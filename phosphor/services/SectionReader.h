@@ -36,6 +36,9 @@ class SectionReader {
     // The next line, whatever it holds (a parameter text, a result line); what
     // names the line in a refusal when the section ends first.
     bool AnyLine(Wbuffer &line, const std::u16string &what);
+    // The same for a line of "key=value;" items: a key given again with another
+    // value is damage named at the line.
+    bool ParameterLine(Wbuffer &line, const std::u16string &what);
     // The next line. False at the section's end (not reported).
     bool Read(Wbuffer &line);
     // The next line that is not blank. False at the section's end (not reported).

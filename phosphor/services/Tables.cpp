@@ -5,6 +5,7 @@
 #include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
+#include "platform/KeyedRecord.h"
 #include "platform/NumberText.h"
 #include "platform/Utf16.h"
 
@@ -76,7 +77,8 @@ class BlockReader {
         if (!SectextReadLine(line, file))
             return Fail(u"the file ends inside " + name + u".");
         header.Assign(PlainParameterText(line.Str()).c_str());
-        return true;
+        const std::u16string cause = platform::RepeatedKeyCause(header.Str(), platform::KeyCase::Caseless);
+        return cause.empty() || Fail(cause);
     }
     bool Int(const char16_t *key, int &n) { return header.GetParamInt(key, n) || NoKey(key); }
     bool Real(const char16_t *key, double &x) {

@@ -67,7 +67,7 @@ bool TLed::Read(SectionReader &reader, int version) {
     std::u16string value;
     line.GetParam(u"Name", value);
     name = value;
-    if (!reader.AnyLine(line, u"the parameter line of " + value))
+    if (!reader.ParameterLine(line, u"the parameter line of " + value))
         return false;
     // Taken whole, as written: what the page shows and saves back unedited.
     parameters.Assign(line.Text());

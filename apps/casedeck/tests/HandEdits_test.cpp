@@ -11,6 +11,7 @@
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "platform/KeyedRecord.h"
 #include "platform/SectionText.h"
 
 #include <QListWidget>
@@ -419,6 +420,67 @@ bool KeyEditInLists(Project &p, std::size_t i, bool repeated) {
     return false;
 }
 
+// In a key=value record ("key=value;..." items; in "%Electric" items
+// separated by blanks; in a drawing the parameter texts and tags between
+// apostrophes), the last key given again with another value, as a copied item
+// leaves it. The variant counts the section's kinds of record: lines whose
+// last key and item count differ.
+bool RecordKeyRepeated(Project &p, std::size_t i, int variant) {
+    Chunk &c = p.chunks[i];
+    if (c.name == "%GRIDS")
+        return false;
+    const bool drawing = c.name == "%Geometry" || c.name == "%ActiveGeometry";
+    const char separator = c.name == "%Electric" ? ' ' : ';';
+    static const std::regex keyed(R"(^\s*([A-Za-z$][A-Za-z0-9_$]*)\s*=(.*)$)");
+    std::vector<std::string> kinds;
+    for (int k = 1; k < BodyEnd(c); ++k) {
+        const std::string text = TextOf(c.lines[k]);
+        // Where the record's items are: a drawing's quoted text, or the line.
+        std::size_t begin = 0, end = text.size();
+        if (drawing) {
+            begin = text.find('\'');
+            end = begin == std::string::npos ? begin : text.find('\'', begin + 1);
+            if (end == std::string::npos || text.find('=', begin) > end || text.rfind("Material#", 0) == 0)
+                continue;
+            ++begin;
+        } else if (separator == ';' && text.find(';') == std::string::npos) {
+            continue;
+        }
+        std::string lastKey, lastValue;
+        int nItems = 0;
+        std::size_t at = begin;
+        while (at < end) {
+            std::size_t next = text.find(separator, at);
+            if (next == std::string::npos || next > end)
+                next = end;
+            std::smatch match;
+            const std::string item = text.substr(at, next - at);
+            if (std::regex_match(item, match, keyed)) {
+                lastKey = match[1];
+                lastValue = match[2];
+                ++nItems;
+            }
+            at = next + 1;
+        }
+        if (lastKey.empty())
+            continue;
+        const std::string kind = lastKey + "/" + std::to_string(nItems);
+        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end())
+            continue;
+        kinds.push_back(kind);
+        if (variant-- > 0)
+            continue;
+        std::string added = lastKey + "=" + (lastValue == "7" ? "8" : "7");
+        if (separator == ' ')
+            added = " " + added;
+        else
+            added = (end > begin && text[end - 1] != ';' ? ";" : "") + added + ";";
+        c.lines[k] = text.substr(0, end) + added + text.substr(end) + EndOf(c.lines[k]);
+        return true;
+    }
+    return false;
+}
+
 // A note line written by hand after the section's "%END", before the next
 // section line: no reader reads it, and a save keeps it there.
 bool NoteAfterSection(Project &p, std::size_t i) {
@@ -461,6 +523,7 @@ const std::vector<Mutation> &Mutations() {
         {"CountHuge", false, false, Once(HugeCount)},
         {"KeyZero", false, false, Once([](Project &p, std::size_t i) { return KeyEditInLists(p, i, false); })},
         {"KeyRepeated", false, false, Once([](Project &p, std::size_t i) { return KeyEditInLists(p, i, true); })},
+        {"RecordKeyRepeated", false, false, RecordKeyRepeated},
         {"LfLineEnds", true, true, Once([](Project &p, std::size_t) { p.lfOnly = true; return true; })},
         {"ByteOrderMark", true, true, Once([](Project &p, std::size_t) { p.byteOrderMark = true; return true; })},
         {"NoteAfterSection", true, false, Once(NoteAfterSection), true},
@@ -720,6 +783,103 @@ std::string EditedAfter(const std::string &text, const std::string &after, const
 
 std::string LineOf(const std::string &text, const std::string &after, const std::string &what) {
     return std::to_string(platform::LineNumberAt(text, text.find(what, text.find(after))));
+}
+
+// A key given again in one record, as a copied item leaves it ("Conc=1;...;
+// Conc=2;"), one case after another in one window: with another value the
+// open and beamrun refuse the section naming its line and the key, and the
+// file stays as it was; with the same value the record means what it did, and
+// the save writes the key once.
+TEST_F(HandEditedProject, AKeyGivenTwiceInOneRecordIsNamedWithItsLine) {
+    window.show();
+    std::string example, figures;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example, &figures));
+    const struct {
+        const char *name;
+        const char *section;
+        const char *from;
+        const char *to;
+        std::string named;  // the cause at the line; "" when taken
+    } cases[] = {
+        {"a phosphor's concentration", "%Glowmix", "Conc=2e8;QEffC=;", "Conc=1;QEffC=;Conc=2;",
+         "the key \"Conc\" is given twice, as 1 and as 2."},
+        {"an LED type's peak", "%LED", "WlMax=450;", "WlMax=450;WlMax=455;",
+         "the key \"WlMax\" is given twice, as 450 and as 455."},
+        {"a material's density in small letters", "%Materials", "RHO=1100;CP=1300;", "RHO=1100;CP=1300; rho = 1000;",
+         "the key \"rho\" is given twice, as 1100 and as 1000."},
+        {"a mirror's reflectance", "%BOUNDSPARAMETERS", "R=0.92;T=0;D=0;", "R=0.92;T=0;D=0;R=0.5;",
+         "the key \"R\" is given twice, as 0.92 and as 0.5."},
+        {"a die's current setting", "%LedLinking", "a=350;", "a=350;a=300;",
+         "in the current settings, the key \"a\" is given twice, as 350 and as 300."},
+        {"a medium's setting", "%Conversion", "Temp=300;", "Temp=300;Temp=350;",
+         "the key \"Temp\" is given twice, as 300 and as 350."},
+        {"a phosphor's concentration again", "%Glowmix", "Conc=2e8;QEffC=;", "Conc=2e8;QEffC=;Conc=2e8;", ""},
+        {"a mirror's reflectance again", "%BOUNDSPARAMETERS", "R=0.92;T=0;D=0;", "R=0.92;T=0;D=0; R = 0.92;", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = EditedAfter(example, std::string("\n") + c.section, c.from, c.to);
+        ASSERT_NE(text, "");
+        const std::string file = Write("edited.kvr", text);
+        const std::string line = LineOf(text, std::string("\n") + c.section, c.to);
+        std::string boxes;
+        const bool opened = Open(file, &boxes);
+        if (c.named.empty()) {
+            EXPECT_EQ(boxes, "");
+            ASSERT_TRUE(opened);
+            ExpectSavedAs(file, example);
+            ExpectRunGives(file, figures);
+        } else {
+            // The parameter sections are the drawing's part: named under "%Geometry".
+            for (const std::string &said : {std::string(c.section), "line " + line + ": ", c.named})
+                EXPECT_NE(boxes.find(said), std::string::npos) << said << " in\n" << boxes;
+            EXPECT_EQ(ReadFile(file), text);
+            ExpectRunRefuses(file, {c.section, "line " + line + ": ", c.named});
+        }
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+    }
+    EXPECT_TRUE(window.close());
+}
+
+// What this build writes gives each key of a record once, in every section of
+// every project of the hand-edit tests: a copy it saved never opens as damage.
+TEST_F(HandEditedProject, SavedRecordsGiveEachKeyOnce) {
+    for (const ProjectSource &source : Sources) {
+        SCOPED_TRACE(source.name);
+        std::string saved;
+        ASSERT_NO_FATAL_FAILURE(OpenAndSave(Write("saved.kvr", ReadFile(source.path)), &saved));
+        const Project project = Split(saved);
+        for (const Chunk &chunk : project.chunks) {
+            if (chunk.name == "%GRIDS")
+                continue;
+            const char separator = chunk.name == "%Electric" ? ' ' : ';';
+            for (const std::string &line : chunk.lines) {
+                // The record itself, and each text between apostrophes (a drawing's parameters and tags).
+                std::vector<std::string> records = {TextOf(line)};
+                for (std::size_t open = line.find('\''); open != std::string::npos;) {
+                    const std::size_t close = line.find('\'', open + 1);
+                    if (close == std::string::npos)
+                        break;
+                    records.push_back(line.substr(open + 1, close - open - 1));
+                    open = line.find('\'', close + 1);
+                }
+                for (const std::string &record : records) {
+                    std::vector<std::string> keys;
+                    for (const auto &item : platform::KeyedItems(record, separator)) {
+                        if (!item.keyed)
+                            continue;
+                        std::string key(item.key);
+                        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char ch) { return std::tolower(ch); });
+                        EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0)
+                            << chunk.name << ": " << TextOf(line);
+                        keys.push_back(key);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(window.close());
 }
 
 // A value of the solver's copy of the parameters edited by hand: the drawing's

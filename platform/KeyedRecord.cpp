@@ -1,0 +1,104 @@
+#include "platform/KeyedRecord.h"
+
+#include "platform/Utf16.h"
+
+#include <map>
+
+namespace platform {
+
+namespace {
+
+template <class Char>
+std::basic_string_view<Char> Trimmed(std::basic_string_view<Char> text) {
+    const auto blank = [](Char c) { return c == Char(' ') || c == Char('\t'); };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+template <class Char>
+std::vector<KeyedItem<Char>> Items(std::basic_string_view<Char> record, Char separator) {
+    std::vector<KeyedItem<Char>> items;
+    for (std::size_t begin = 0; begin <= record.size();) {
+        std::size_t end = record.find(separator, begin);
+        if (end == std::basic_string_view<Char>::npos)
+            end = record.size();
+        const std::basic_string_view<Char> item = Trimmed(record.substr(begin, end - begin));
+        begin = end + 1;
+        if (item.empty())
+            continue;
+        const std::size_t equals = item.find(Char('='));
+        if (equals == std::basic_string_view<Char>::npos)
+            items.push_back({{}, item, false});
+        else
+            items.push_back({Trimmed(item.substr(0, equals)), Trimmed(item.substr(equals + 1)), true});
+    }
+    return items;
+}
+
+// The key as the format compares it.
+template <class Char>
+std::basic_string<Char> Compared(std::basic_string_view<Char> key, KeyCase keyCase) {
+    std::basic_string<Char> compared(key);
+    if (keyCase == KeyCase::Caseless)
+        for (Char &c : compared)
+            if (c >= Char('A') && c <= Char('Z'))
+                c = Char(c - 'A' + 'a');
+    return compared;
+}
+
+// The first item whose key an earlier item gave with another value: {earlier, later}.
+// Until then every earlier item of a key has its first value, so comparing with
+// that one is enough; a map keeps a hand-made line of many items cheap.
+template <class Char>
+bool FindRepeated(std::basic_string_view<Char> record, KeyCase keyCase, Char separator, KeyedItem<Char> *earlier,
+                  KeyedItem<Char> *later) {
+    std::map<std::basic_string<Char>, KeyedItem<Char>> first;
+    for (const KeyedItem<Char> &item : Items(record, separator)) {
+        if (!item.keyed)
+            continue;
+        const auto [at, added] = first.emplace(Compared(item.key, keyCase), item);
+        if (!added && at->second.value != item.value) {
+            *earlier = at->second;
+            *later = item;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string KeyGivenTwice(std::string_view key, std::string_view first, std::string_view again) {
+    // An empty value would vanish from the sentence.
+    const auto shown = [](std::string_view value) { return value.empty() ? std::string("\"\"") : std::string(value); };
+    return "the key \"" + std::string(key) + "\" is given twice, as " + shown(first) + " and as " + shown(again) + ".";
+}
+
+std::u16string KeyGivenTwice(std::u16string_view key, std::u16string_view first, std::u16string_view again) {
+    return Utf8ToUtf16(KeyGivenTwice(Utf16ToUtf8(key), Utf16ToUtf8(first), Utf16ToUtf8(again)));
+}
+
+std::vector<KeyedItem<char>> KeyedItems(std::string_view record, char separator) { return Items(record, separator); }
+
+std::vector<KeyedItem<char16_t>> KeyedItems(std::u16string_view record, char16_t separator) {
+    return Items(record, separator);
+}
+
+std::string RepeatedKeyCause(std::string_view record, KeyCase keyCase, char separator) {
+    KeyedItem<char> earlier, later;
+    if (!FindRepeated(record, keyCase, separator, &earlier, &later))
+        return "";
+    return KeyGivenTwice(later.key, earlier.value, later.value);
+}
+
+std::u16string RepeatedKeyCause(std::u16string_view record, KeyCase keyCase, char16_t separator) {
+    KeyedItem<char16_t> earlier, later;
+    if (!FindRepeated(record, keyCase, separator, &earlier, &later))
+        return u"";
+    return KeyGivenTwice(later.key, earlier.value, later.value);
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The one splitting of a keyed record ("key=value;key=value;") into its items,
+// for every reader of a project section: the parameter texts of blocks and
+// edges, materials, LED types, phosphors, media, die links. A hand edit may
+// copy an item into a record (a script that appends "Conc=2;" to a line that
+// already holds "Conc=1;"); readers that take the first or the last of them
+// would then run different data, so a key given again with another value is
+// damage that the reader names with its section and line. A key given again
+// with the same value means the same record and is taken: every reader gets
+// the one value. Texts are UTF-8 (std::string_view) or UTF-16.
+
+// One item of a record, as views into the record: key and value without the
+// blanks and tabs around them. An item without "=" is not keyed: its key is
+// empty and its value the item.
+template <class Char>
+struct KeyedItem {
+    std::basic_string_view<Char> key;
+    std::basic_string_view<Char> value;
+    bool keyed = true;
+};
+
+// The record's items in order, split at each separator; items that are blank
+// are left out.
+std::vector<KeyedItem<char>> KeyedItems(std::string_view record, char separator = ';');
+std::vector<KeyedItem<char16_t>> KeyedItems(std::u16string_view record, char16_t separator = u';');
+
+// How the format compares its keys: exactly (parameter strings), or without
+// regard to the case of ASCII letters (materials, die links, section keys).
+enum class KeyCase { Exact, Caseless };
+
+// The cause of damage when a key of the record is given again with another
+// value: `the key "Conc" is given twice, as 1 and as 2.` (values as written,
+// trimmed); "" when the record holds no such key. Values compare as text.
+std::string RepeatedKeyCause(std::string_view record, KeyCase keyCase, char separator = ';');
+std::u16string RepeatedKeyCause(std::u16string_view record, KeyCase keyCase, char16_t separator = u';');
+
+// The same words for a reader that splits a record of its own layout (the
+// circuit's blank-separated values): the key, its first value and the other.
+std::string KeyGivenTwice(std::string_view key, std::string_view first, std::string_view again);
+std::u16string KeyGivenTwice(std::u16string_view key, std::u16string_view first, std::u16string_view again);
+
+}  // namespace platform

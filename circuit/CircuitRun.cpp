@@ -138,6 +138,18 @@ bool CircuitRun::RunProgress(int percent) {
     return !net.stop;
 }
 
+std::u16string InvalidDiodeRefusal(const ONet &net, const std::vector<std::u16string> &ledTypes, bool skipLinked) {
+    for (int i = 0; i < net.NContacts(); ++i) {
+        const OContact &contact = net.Contact(i);
+        if (contact.kind != circuit_text::DiodeKind || (skipLinked && contact.led))
+            continue;
+        const std::u16string type = contact.Text(ContactText::C);
+        if (std::find(ledTypes.begin(), ledTypes.end(), type) == ledTypes.end())
+            return circuit_text::InvalidDiodeText(contact.id, 0, type);
+    }
+    return u"";
+}
+
 CircuitRun::Outcome CircuitRun::Run(const std::u16string &inputFile) {
     electric::TBeamcoreLib beamcore;
     beamcore.Load(libs.LibraryPath("libBeamcore.so"));
@@ -145,6 +157,11 @@ CircuitRun::Outcome CircuitRun::Run(const std::u16string &inputFile) {
     message.clear();
     if (!libs.comm.CanClose()) {
         libs.dialog.Exclamation(u"Computation are running.", u"Warning");
+        return Outcome::Refused;
+    }
+    // Refused here: the solver's words would name a line of the private copy.
+    if (const std::u16string refusal = InvalidDiodeRefusal(net, LedTypeNames(libs.led), false); !refusal.empty()) {
+        libs.dialog.Stop(u"Error: " + refusal, u"Circuit");
         return Outcome::Refused;
     }
     ParseRunSettings(host.AskRunSettings(TemperatureText(settings.temperatureK)), settings);

@@ -5,6 +5,7 @@
 #include "circuit/ONet.h"
 
 #include <string>
+#include <vector>
 
 // Run settings kept between runs: the temperature of the dialog, its Run flag,
 // a temperature sweep (start, end, step; set when an answer names all three) and
@@ -23,6 +24,11 @@ struct RunSettings {
 void ParseRunSettings(const std::u16string &text, RunSettings &settings);
 // The temperature as the dialog's edit shows it ("%2.4g").
 std::u16string TemperatureText(double temperatureK);
+
+// "" or the run's refusal of the first diode whose LED type is not in the list
+// (the linked LEDs left out with skipLinked: the lamp's dice give their curves).
+// The editor's circuit is no file: the refusal names no line.
+std::u16string InvalidDiodeRefusal(const ONet &net, const std::vector<std::u16string> &ledTypes, bool skipLinked);
 
 // What a run asks of the window that starts it.
 class CircuitRunHost {

@@ -247,7 +247,7 @@ std::u16string LinkingRefusal(const OLedLinc &linc, const ONet &net, DiceGeometr
     // The run counts the LEDs of the diode chains that are linked.
     int circuitLeds = 0;
     for (int i = 1; i <= net.NContacts(); ++i)
-        if (net.Contact(i).kind == 3 && net.Contact(i).led)
+        if (net.Contact(i).kind == circuit_text::DiodeKind && net.Contact(i).led)
             circuitLeds += net.Contact(i).count;
     return platform::DiceLinkingRefusal(drawn, linking, linc.CurrentSettings == 1, circuitLeds);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,15 +11,23 @@
 // their own circuit the same question here, so they call the same diode.
 namespace circuit_text {
 
+// The element kind of a diode (chain), in the editor's circuit and the solver's.
+inline constexpr int DiodeKind = 3;
+
 // An element of a circuit as the question sees it.
 struct TypedElement {
     int id = 0;
-    int kind = 0;  // 3 diode
+    int kind = 0;
     std::u16string value;
 };
 
-// The first diode, in element order, whose value names the LED type (exactly,
-// as the LED list looks names up); null when none does.
-const TypedElement *DiodeNamingLedType(const std::vector<TypedElement> &elements, const std::u16string &ledType);
+// Each LED type a diode names, with the ID of the first diode, in element
+// order, that names it (exactly, as the LED list looks names up).
+using LedTypeDiodes = std::map<std::u16string, int>;
+LedTypeDiodes DiodesByLedType(const std::vector<TypedElement> &elements);
+
+// The run's refusal of a diode whose LED type is not in the list; line 0 when
+// the circuit is not a file's (the editor's, before it is saved).
+std::u16string InvalidDiodeText(int id, int line, const std::u16string &ledType);
 
 }  // namespace circuit_text

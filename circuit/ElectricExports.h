@@ -42,10 +42,11 @@ using ElGetDriveRefusalFn = const char16_t *(*)();
 // Private, for the host's Check: "" or the run's refusal of the Dice page's
 // dice against the die list as it would be saved, with its cure.
 using ElGetLinkingRefusalFn = const char16_t *(*)();
-// Private, for the host's Check: 1 when the circuit drives the dice
-// (currents from its simulation) and a diode of it names the LED type, with
-// that diode's element ID in *id; else 0. The run takes the diode's curve
-// from the type, so a fault of it refuses the run though no die holds it.
+// Private, for the host's Check: 0 when no diode of the circuit names the
+// LED type; else the first such diode's element ID in *id and 1 when the
+// circuit drives the dice (currents from its simulation: the lamp's run takes
+// the diode's curve from the type, so a fault of it refuses the run though no
+// die holds it), 2 when it does not (only the circuit's own run needs it).
 using ElGetLedTypeDiodeFn = std::int32_t (*)(const char16_t *name, std::int32_t *id);
 // Writes "Electric.txt" into the current folder: 0 written, -1 not.
 using AboutDllFn = std::int32_t (*)();

@@ -10,7 +10,7 @@ namespace {
 
 int IndexOf(const LedIndexByName &indexOf, const std::u16string &name) { return indexOf ? indexOf(name) : -1; }
 
-bool IsLed(const OContact &c) { return c.kind == 3 && c.led; }
+bool IsLed(const OContact &c) { return c.kind == circuit_text::DiodeKind && c.led; }
 
 std::u16string Format(const char *format, int a, int b) {
     char buffer[160];

@@ -1,7 +1,5 @@
 #include "circuit/ONet.h"
 
-#include "circuit/DiodeLedTypes.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -21,7 +19,7 @@ void KeepLowerFirst(OContact &contact) {
     if (contact.first <= contact.second)
         return;
     std::swap(contact.first, contact.second);
-    if (contact.kind == 3 || contact.kind == 5)
+    if (contact.kind == circuit_text::DiodeKind || contact.kind == 5)
         contact.direction = -contact.direction;
 }
 
@@ -346,10 +344,9 @@ void ONet::ResetIdCounters() {
     sourceCounter = std::max(highSource, 0);
 }
 
-std::optional<int> ONet::DiodeNaming(const std::u16string &ledType) const {
+circuit_text::LedTypeDiodes ONet::DiodesByLedType() const {
     std::vector<circuit_text::TypedElement> typed;
     for (const OContact &contact : contacts)
         typed.push_back({contact.id, contact.kind, contact.Text(ContactText::C)});
-    const circuit_text::TypedElement *diode = circuit_text::DiodeNamingLedType(typed, ledType);
-    return diode ? std::optional<int>(diode->id) : std::nullopt;
+    return circuit_text::DiodesByLedType(typed);
 }

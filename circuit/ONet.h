@@ -1,11 +1,11 @@
 #pragma once
 
+#include "circuit/DiodeLedTypes.h"
 #include "circuit/OResult.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -126,9 +126,9 @@ class ONet {
     int FindById(int id, int kind) const;
     int ContactOfNode(int node) const;
     void CountDegrees();
-    // The id of the first diode whose value names the LED type, as the
+    // Each LED type a diode names, with the first such diode's id, as the
     // solver's run asks its own circuit.
-    std::optional<int> DiodeNaming(const std::u16string &ledType) const;
+    circuit_text::LedTypeDiodes DiodesByLedType() const;
 
     void MakeBuiltInContact();
     void EnsureBuiltInContact();

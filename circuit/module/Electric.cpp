@@ -6,7 +6,6 @@
 #include "platform/Export.h"
 #include "platform/SafeFile.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -105,23 +104,31 @@ LUCIDRA_EXPORT const char16_t *ElGetLinkingRefusal() {
         refusal = module.linc.DriveRefusal(module.net).empty()
                       ? LinkingRefusal(module.linc, module.net, module.Dice(), module.diceFile)
                       : std::u16string();
+        // The driving circuit's diodes take their curves from the LED list.
+        if (refusal.empty() && module.linc.CurrentSettings == 1) {
+            module.RefreshLedTypes();
+            refusal = InvalidDiodeRefusal(module.net, module.ledTypes, true);
+        }
         return refusal.c_str();
     } catch (...) {
         return u"";
     }
 }
 
-// Private, for the host's Check: the diode of the driving circuit that needs
-// the LED type, as the solver's run asks the circuit it reads.
+// Private, for the host's Check: the diode of the circuit that needs the LED
+// type, as the solver's runs ask the circuit they read.
 LUCIDRA_EXPORT std::int32_t ElGetLedTypeDiode(const char16_t *name, std::int32_t *id) {
     try {
         const ElectricModule &module = Electric();
-        if (!name || module.linc.CurrentSettings != 1)
+        if (!name)
             return 0;
-        const std::optional<int> diode = module.net.DiodeNaming(name);
-        if (diode && id)
-            *id = *diode;
-        return diode ? 1 : 0;
+        const circuit_text::LedTypeDiodes diodes = module.net.DiodesByLedType();
+        const auto diode = diodes.find(name);
+        if (diode == diodes.end())
+            return 0;
+        if (id)
+            *id = diode->second;
+        return module.linc.CurrentSettings == 1 ? 1 : 2;
     } catch (...) {
         return 0;
     }

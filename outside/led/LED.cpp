@@ -351,14 +351,20 @@ LUCIDRA_EXPORT std::int32_t LdCheckData(std::int32_t (*isUsed)(const char16_t *n
         std::vector<TLed *> types;
         for (int i = 0; i < m.set.Count(); ++i)
             types.push_back(&m.set.Type(i));
+        // The circuit answers 1 when it drives the dice (its run uses the
+        // type), 2 when only its own run does.
+        std::vector<std::optional<int>> diodes(types.size());
+        bool circuitRuns = false;
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            std::int32_t id = 0;
+            const std::int32_t answer = diodeOf ? diodeOf(types[i]->name.c_str(), &id) : 0;
+            if (answer != 0)
+                diodes[i] = id;
+            circuitRuns = circuitRuns || answer == 1;
+        }
         const LedTypeFaults faults = FindLedTypeFaults(
             types, [&](int i) { return !isUsed || isUsed(m.set.Type(i).name.c_str()) != 0; },
-            [&](int i) -> std::optional<int> {
-                std::int32_t id = 0;
-                if (diodeOf && diodeOf(m.set.Type(i).name.c_str(), &id) != 0)
-                    return id;
-                return std::nullopt;
-            });
+            [&](int i) { return diodes[static_cast<std::size_t>(i)]; }, circuitRuns);
         std::u16string warnings;
         for (const std::u16string &warning : faults.warnings)
             warnings += (warnings.empty() ? u"" : u"\n") + warning;

@@ -65,7 +65,8 @@ using LdCompileSpectraFn = const char16_t *(*)();
 // refuses only the types it uses: those isUsed(name) says a die holds (all,
 // without it) and those diodeOf(name, &id) says a diode of the driving circuit
 // names (1, with the diode's element ID; none without it). The faults of the
-// others are said in one warning box, and pass.
+// others are said in one warning box, and pass, naming the diode of a circuit
+// that does not drive the dice (2).
 using LdCheckDataFn = std::int32_t (*)(std::int32_t (*isUsed)(const char16_t *name),
                                        std::int32_t (*diodeOf)(const char16_t *name, std::int32_t *id));
 // Peak wavelength (nm) of the type's spectrum at temperature T and current I;

@@ -244,12 +244,11 @@ int TCircuit::NLinkedLeds() const {
     return n;
 }
 
-std::optional<int> TCircuit::DiodeNaming(const std::u16string &ledType) const {
+circuit_text::LedTypeDiodes TCircuit::DiodesByLedType() const {
     std::vector<circuit_text::TypedElement> typed;
     for (int e = 1; e <= NElements(); ++e)
         typed.push_back({Element(e).id, Element(e).type, Element(e).value});
-    const circuit_text::TypedElement *diode = circuit_text::DiodeNamingLedType(typed, ledType);
-    return diode ? std::optional<int>(diode->id) : std::nullopt;
+    return circuit_text::DiodesByLedType(typed);
 }
 
 int ReadElectricSection(TCircuit &circuit, int file, std::u16string *fault) {
@@ -334,9 +333,7 @@ std::u16string BuildCircuitDiodes(TCircuit &circuit, bool skipLinked, TLedList &
             continue;
         element.ledIndex = leds.IndexOf(element.value);
         if (element.ledIndex < 0)
-            return FormatPattern(u"Error: Invalid diod (ID=%i). Section %%Electric, line %i: its LED type \"%ls\" "
-                                 u"is not in section %%LED.",
-                                 {element.id, element.line, element.value});
+            return u"Error: " + circuit_text::InvalidDiodeText(element.id, element.line, element.value);
         chains.push_back(e);
     }
     if (chains.empty())

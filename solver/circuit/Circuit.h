@@ -1,9 +1,9 @@
 #pragma once
 
+#include "circuit/DiodeLedTypes.h"
 #include "solver/model/Dice.h"
 
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +45,7 @@ enum CircuitElementType : int {
     ElementWire = 0,
     ElementResistor = 1,
     ElementCapacitor = 2,
-    ElementDiodeChain = 3,
+    ElementDiodeChain = circuit_text::DiodeKind,
     ElementInductor = 4,
     ElementSource = 5,       // voltage source with internal resistance
     ElementIdealSource = 6,
@@ -133,8 +133,8 @@ class TCircuit {
     void NumberNodes();
     // The number of LEDs of the linked diode chains.
     int NLinkedLeds() const;
-    // The element ID of the first diode chain whose value names the LED type.
-    std::optional<int> DiodeNaming(const std::u16string &ledType) const;
+    // Each LED type a diode chain names, with the first such chain's element ID.
+    circuit_text::LedTypeDiodes DiodesByLedType() const;
 
     std::vector<TCircuitNode> nodes = std::vector<TCircuitNode>(1);
     std::vector<TCircuitElement> elements = std::vector<TCircuitElement>(1);

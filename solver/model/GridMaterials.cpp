@@ -289,6 +289,11 @@ std::u16string UnusedLedTypeWarning(const std::u16string &refusal) {
     return refusal + u" No die uses the LED type: the run leaves it out.";
 }
 
+std::u16string CircuitOnlyLedTypeWarning(const std::u16string &refusal, int diodeId) {
+    return UnusedLedTypeWarning(refusal) +
+           FormatPattern(u" The diode (ID=%i) of the circuit uses it: the circuit's own run refuses it.", {diodeId});
+}
+
 std::u16string DiodeLedTypeRefusal(const std::u16string &refusal, int diodeId) {
     return refusal + FormatPattern(u" The diode (ID=%i) of the driving circuit uses the LED type.", {diodeId});
 }

@@ -366,7 +366,7 @@ std::u16string TLed::OwnPointFault() {
 std::u16string TLed::Named(const std::u16string &refusal) const { return u"LED " + name + u": " + refusal; }
 
 LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::function<bool(int)> &dieHolds,
-                                const std::function<std::optional<int>(int)> &diodeOf) {
+                                const std::function<std::optional<int>(int)> &diodeOf, bool circuitRuns) {
     LedTypeFaults faults;
     for (int i = 0; i < static_cast<int>(types.size()); ++i) {
         const std::u16string fault = types[static_cast<std::size_t>(i)]->OwnPointFault();
@@ -374,8 +374,8 @@ LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::fun
             continue;
         const bool held = dieHolds && dieHolds(i);
         const std::optional<int> diode = held || !diodeOf ? std::nullopt : diodeOf(i);
-        if (!held && !diode)
-            faults.warnings.push_back(UnusedLedTypeWarning(fault));
+        if (!held && !(diode && circuitRuns))
+            faults.warnings.push_back(diode ? CircuitOnlyLedTypeWarning(fault, *diode) : UnusedLedTypeWarning(fault));
         else if (faults.refusal.empty())
             faults.refusal = held ? fault : DiodeLedTypeRefusal(fault, *diode);
     }

@@ -89,17 +89,19 @@ class TLed {
 
 // The faults of LED types as the runs and the project's check all take them,
 // each type built at its own point (OwnPointFault). A type is used when a die
-// holds it (dieHolds(i), i from 0) or when a diode of the circuit that runs
-// names it (diodeOf(i): that diode's element ID; a diode takes its curve from
-// the type whether or not a die holds it). The first fault of a used type is
-// the refusal, naming the diode when no die holds the type; every fault of a
-// type none uses is a warning, in the types' order. Callers say the warnings first.
+// holds it (dieHolds(i), i from 0) or when a diode of the circuit names it
+// (diodeOf(i): that diode's element ID; a diode takes its curve from the type
+// whether or not a die holds it) and the circuit runs (circuitRuns). The first
+// fault of a used type is the refusal, naming the diode when no die holds the
+// type; every fault of a type none uses is a warning, in the types' order,
+// naming the diode of a circuit that does not run here. Callers say the
+// warnings first.
 struct LedTypeFaults {
     std::u16string refusal;
     std::vector<std::u16string> warnings;
 };
 LedTypeFaults FindLedTypeFaults(const std::vector<TLed *> &types, const std::function<bool(int)> &dieHolds,
-                                const std::function<std::optional<int>(int)> &diodeOf);
+                                const std::function<std::optional<int>(int)> &diodeOf, bool circuitRuns);
 
 // The LED types of the project, in file order.
 class TLedList {

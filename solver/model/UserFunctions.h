@@ -22,6 +22,10 @@ std::u16string UnusedLedTypeWarning(const std::u16string &refusal);
 // A fault of an LED type no die holds but a diode of the running circuit names
 // (its element ID): the circuit takes the diode's curve from it, so it refuses.
 std::u16string DiodeLedTypeRefusal(const std::u16string &refusal, int diodeId);
+// A fault of an LED type no die holds and only a diode of a circuit that does
+// not drive the dice names: the lamp's run leaves it out, the circuit's own
+// run refuses it.
+std::u16string CircuitOnlyLedTypeWarning(const std::u16string &refusal, int diodeId);
 
 // The user function faults of a list of material lines as the run takes them:
 // the first of a material used(n) (n from 1) says a block holds is the

@@ -584,8 +584,14 @@ std::u16string TSolver::CircuitLedTypeRefusal() {
     std::vector<TLed *> types;
     for (int i = 0; i < leds.Count(); ++i)
         types.push_back(&leds.Item(i));
-    const LedTypeFaults faults =
-        FindLedTypeFaults(types, nullptr, [this](int i) { return circuit.DiodeNaming(leds.Item(i).name); });
+    const circuit_text::LedTypeDiodes diodes = circuit.DiodesByLedType();
+    const LedTypeFaults faults = FindLedTypeFaults(
+        types, nullptr,
+        [&](int i) -> std::optional<int> {
+            const auto diode = diodes.find(leds.Item(i).name);
+            return diode == diodes.end() ? std::nullopt : std::optional<int>(diode->second);
+        },
+        true);
     circuitRun.reportWarnings = faults.warnings;
     return faults.refusal.empty() ? u"" : u"Error: " + faults.refusal;
 }

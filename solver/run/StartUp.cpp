@@ -740,9 +740,14 @@ std::u16string TSolver::CheckHeterostructures() {
     std::vector<TLed *> ledTypes;
     for (int i = 0; i < leds.Count(); ++i)
         ledTypes.push_back(&leds.Item(i));
+    const circuit_text::LedTypeDiodes diodes = circuit.DiodesByLedType();
     const LedTypeFaults faults = FindLedTypeFaults(
         ledTypes, [&ledType](int i) { return std::find(ledType.begin(), ledType.end(), i) != ledType.end(); },
-        [&](int i) { return circuitMode ? circuit.DiodeNaming(leds.Item(i).name) : std::nullopt; });
+        [&](int i) -> std::optional<int> {
+            const auto diode = diodes.find(leds.Item(i).name);
+            return diode == diodes.end() ? std::nullopt : std::optional<int>(diode->second);
+        },
+        circuitMode);
     for (const std::u16string &warning : faults.warnings)
         SendMessageText(u"Warning: " + warning);
     if (!faults.refusal.empty())

@@ -1281,8 +1281,11 @@ TEST_F(CircuitTabs, TheRunTakesTheProjectsFunctionsAndLedTypes) {
 // circuit takes the diode's curve from it. Where the circuit runs (its own run
 // on the page and in beamrun, and the lamp's run when the circuit drives the
 // dice) a fault of the type refuses, naming the diode; where it does not (the
-// currents set by hand) the lamp's run leaves the type out with a warning, and
-// Check says what the lamp's run says. A sound type runs everywhere.
+// currents set by hand) the lamp's run leaves the type out with a warning that
+// names the diode the circuit's own run refuses, and Check says what the
+// lamp's run says. A sound type runs everywhere and lights the diode; a type
+// missing from the list is refused by Check with a box, and by the page's run
+// before the solver could name a line of its private copy.
 TEST_F(CircuitTabs, AnLedTypeOnlyADiodeNamesIsUsedWhereverTheCircuitRuns) {
     std::string text = ReadFile(project);
     // The type Spare, a copy of RoyalBlue.
@@ -1295,25 +1298,30 @@ TEST_F(CircuitTabs, AnLedTypeOnlyADiodeNamesIsUsedWhereverTheCircuitRuns) {
     text.insert(to, spare);
     text.replace(types, list.size(), "%LED\nVersion=3;\nN=2;\n");
     // A branch of its own across the supply: a resistor and a plain diode
-    // (element 4, no LED) of type Spare through a new node.
+    // (element 4, no LED, forward from the supply's node) through a new node.
     const std::string nodes = "3 8.0000e-01 6.0000e-01 0\n3\n";
     ASSERT_NE(text.find(nodes), std::string::npos);
     text.replace(text.find(nodes), nodes.size(), "3 8.0000e-01 6.0000e-01 0\n4 8.0000e-01 4.0000e-01 0\n5\n");
     text.replace(text.find("%Electric\nVersion=6\n3\n"), 22, "%Electric\nVersion=6\n4\n");
     const std::string led = "3 1 3  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n";
     ASSERT_NE(text.find(led), std::string::npos);
-    text.insert(text.find(led) + led.size(), "4 2 4  3 1 2 0 1 c=Spare\nA= W= F= R=\n5 1 4  1 1 2 0 1 c=10\nA= W= F= R=\n");
+    const std::string diode = "4 4 2  3 1 2 0 1 c=Spare\n";
+    text.insert(text.find(led) + led.size(), diode + "A= W= F= R=\n5 1 4  1 1 2 0 1 c=10\nA= W= F= R=\n");
 
     const std::string fault = "LED Spare: Function with name #Gone not found.";
     const std::string refusal = fault + " The diode (ID=4) of the driving circuit uses the LED type.";
-    const std::string warning = fault + " No die uses the LED type: the run leaves it out.";
+    const std::string warning = fault + " No die uses the LED type: the run leaves it out. The diode (ID=4) of the "
+                                        "circuit uses it: the circuit's own run refuses it.";
+    const std::string ghost = "Invalid diod (ID=4): its LED type \"Ghost\" is not in section %LED.";
     const struct {
         const char *name;
         bool broken;
+        bool missing;
         int currentSettings;
-    } cases[] = {{"sound, the circuit drives", false, 1},
-                 {"broken, the circuit drives", true, 1},
-                 {"broken, currents by hand", true, 0}};
+    } cases[] = {{"sound, the circuit drives", false, false, 1},
+                 {"broken, the circuit drives", true, false, 1},
+                 {"broken, currents by hand", true, false, 0},
+                 {"missing, the circuit drives", false, true, 1}};
     const std::string file = folder.File("diode.kvr");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1325,12 +1333,20 @@ TEST_F(CircuitTabs, AnLedTypeOnlyADiodeNamesIsUsedWhereverTheCircuitRuns) {
             ASSERT_NE(at, std::string::npos);
             edited.replace(at, 10, "WlMax=#Gone;");
         }
+        // The file's own line of the diode, as the runs that read the file name it.
+        const std::size_t diodeAt = edited.find(diode);
+        const std::string diodeLine = std::to_string(std::count(edited.begin(), edited.begin() + diodeAt, '\n') + 1);
+        if (c.missing)
+            edited.replace(diodeAt, diode.size(), "4 4 2  3 1 2 0 1 c=Ghost\n");
+        const std::string fileGhost =
+            "Invalid diod (ID=4). Section %Electric, line " + diodeLine + ": its LED type \"Ghost\" is not in section %LED.";
         WriteFile(file, edited);
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
         page = ShowPage(window, 9, "TFormTest");
         ASSERT_NE(page, nullptr);
         ASSERT_EQ(Find<QRadioButton>(page, "RadioButtonCircuit")->isChecked(), c.currentSettings == 1);
         const bool drives = c.currentSettings == 1;
+        const bool refused = (c.broken && drives) || c.missing;
 
         // Check weighs the type as the lamp's run does.
         messages.boxes.clear();
@@ -1338,16 +1354,19 @@ TEST_F(CircuitTabs, AnLedTypeOnlyADiodeNamesIsUsedWhereverTheCircuitRuns) {
         std::vector<std::string> boxes;
         if (c.broken)
             boxes.push_back(drives ? refusal : warning);
+        if (c.missing)
+            boxes.push_back(ghost);
         EXPECT_EQ(messages.boxes, boxes);
         EXPECT_EQ(window.statusBar()->currentMessage(),
-                  c.broken && drives ? "The project did not pass the check." : "The project passed the check.");
+                  refused ? "The project did not pass the check." : "The project passed the check.");
 
         // The page's run: the circuit runs, whatever drives the dice.
         messages.boxes.clear();
-        WhenModal([](QWidget *dialog) { ClickButton(dialog, "BitBtn3"); });
+        if (!c.missing)
+            WhenModal([](QWidget *dialog) { ClickButton(dialog, "BitBtn3"); });
         ClickButton(page, "BitBtn10");
-        if (c.broken) {
-            EXPECT_EQ(messages.boxes, std::vector<std::string>{"Error: " + refusal});
+        if (c.broken || c.missing) {
+            EXPECT_EQ(messages.boxes, std::vector<std::string>{"Error: " + (c.missing ? ghost : refusal)});
         } else {
             ASSERT_EQ(messages.boxes.size(), 1u);
             EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
@@ -1355,16 +1374,29 @@ TEST_F(CircuitTabs, AnLedTypeOnlyADiodeNamesIsUsedWhereverTheCircuitRuns) {
         messages.boxes.clear();
 
         const beamrun_testing::Run circuit = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
-        EXPECT_EQ(circuit.status, c.broken ? 1 : 0) << circuit.output;
-        if (c.broken) {
-            EXPECT_NE(circuit.output.find("\nThe run failed: " + refusal + "\n"), std::string::npos) << circuit.output;
+        EXPECT_EQ(circuit.status, c.broken || c.missing ? 1 : 0) << circuit.output;
+        if (c.broken || c.missing) {
+            EXPECT_NE(circuit.output.find("\nThe run failed: " + (c.missing ? fileGhost : refusal) + "\n"),
+                      std::string::npos)
+                << circuit.output;
+        } else {
+            // The diode conducts: its curve from Spare carries current and gives light.
+            const std::string report = ReadFile(folder.File("diode_circuit.txt"));
+            EXPECT_EQ(report.find("reverse voltage"), std::string::npos) << report;
+            const std::size_t power = report.find("ID=  4: Full Power =");
+            ASSERT_NE(power, std::string::npos) << report;
+            EXPECT_GT(std::stod(report.substr(power + 20, 8)), 0.1) << report;
+            const std::size_t light = report.find("ID=  4: Light Power=");
+            ASSERT_NE(light, std::string::npos) << report;
+            EXPECT_GT(std::stod(report.substr(light + 20, 8)), 0.01) << report;
         }
 
         const beamrun_testing::Run lamp =
             beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=2000", file});
-        if (c.broken && drives) {
+        if (refused) {
             EXPECT_NE(lamp.status, 0) << lamp.output;
-            EXPECT_NE(lamp.output.find("The run failed: " + refusal), std::string::npos) << lamp.output;
+            EXPECT_NE(lamp.output.find("The run failed: " + (c.missing ? fileGhost : refusal)), std::string::npos)
+                << lamp.output;
             EXPECT_EQ(lamp.output.find("No die uses the LED type"), std::string::npos) << lamp.output;
         } else {
             EXPECT_EQ(lamp.status, 0) << lamp.output;

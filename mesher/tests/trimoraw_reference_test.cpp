@@ -195,8 +195,8 @@ TEST(trimorawReference, CoarseRegionsKeepTheirCorners) {
 // Generated regions: star-shaped outlines of 3 to 12 corners at random radii,
 // some with a hole, intervals from 1 to 8 a side, at random sizes and places.
 // Each is a valid region, so each meshes in full; a fixed seed keeps the cases.
-// Corners have six decimals, as the editor writes them; trimoraw rounds them and
-// the nodes between them to a millionth of the region's size.
+// Corners have six decimals, as the editor writes them; the nodes between them
+// are rounded to six decimals too, so they lie within 1e-6 of their sides.
 TEST(trimorawReference, GeneratedStarRegions) {
     std::mt19937 random(20261215);
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
@@ -231,7 +231,7 @@ TEST(trimorawReference, GeneratedStarRegions) {
         double longest = 0;
         for (const Curve &c : curves)
             longest = std::max(longest, c.length());
-        const Figures fig = Judge(mesh, curves, rings, 1e-5, RoundingOfRegion(rings) / longest);
+        const Figures fig = Judge(mesh, curves, rings, 1e-5, 1e-6 / longest);
         EXPECT_GT(fig.triangles, 0);
     }
 }
@@ -281,8 +281,7 @@ TEST(trimorawReference, GeneratedCrossingHolesAreBadContourData) {
         double longest = 0;
         for (const Curve &c : curves)
             longest = std::max(longest, c.length());
-        Judge(MeshFile(f.read("Grid_Out.$$$")), curves, {corners, hole}, round ? 2e-2 : 1e-5,
-              RoundingOfRegion({corners, hole}) / longest);
+        Judge(MeshFile(f.read("Grid_Out.$$$")), curves, {corners, hole}, round ? 2e-2 : 1e-5, 1e-6 / longest);
     }
     EXPECT_GT(refused, 20);
 }

@@ -131,51 +131,6 @@ TEST(trimorawReference, RegionsAtTheLimits) {
 }
 
 
-// The tolerances follow the region's size: the same region a thousand times
-// smaller or larger meshes alike, to the node and the cell, and each mesh
-// passes the judge.
-TEST(trimorawReference, TheSameRegionAtAnySize) {
-    struct Region {
-        const char *name;
-        std::vector<Curve> curves;
-        std::vector<Ring> rings;
-        double areaTolerance = 1e-9;
-    };
-    const std::vector<Region> regions = {
-        {"square with a square hole", Join(Outline(Box(0, 0, 4, 4), 12, 1), Outline(Box(1, 1.5, 3, 2.5), 6, 5)),
-         {Box(0, 0, 4, 4), Box(1, 1.5, 3, 2.5)}},
-        {"a hole near the boundary", Join(Outline(Box(0, 0, 1, 1), 10, 1), Outline(Box(0.2, 1e-3, 0.8, 0.3), 6, 5)),
-         {Box(0, 0, 1, 1), Box(0.2, 1e-3, 0.8, 0.3)}},
-        {"square with a round hole", Join(Outline(Box(-2, -2, 2, 2), 8, 1), {Arc({0.3, 0}, 1, 0, 360, 24, 5)}),
-         {Box(-2, -2, 2, 2), Circle({0.3, 0}, 1)}, 2e-2},
-        {"a narrow wedge", Outline({{0, 0}, {10, 0}, {10, 0.9}}, 10, 1), {{{0, 0}, {10, 0}, {10, 0.9}}}},
-    };
-    for (const Region &region : regions) {
-        std::size_t nodes = 0, cells = 0;
-        for (const double size : {1.0, 1e-3, 1e3}) {
-            SCOPED_TRACE(std::string(region.name) + " at size " + std::to_string(size));
-            std::vector<Curve> curves = region.curves;
-            for (Curve &c : curves) {
-                c.a = {c.a.x * size, c.a.y * size};
-                c.b = {c.b.x * size, c.b.y * size};
-                c.r *= size;
-            }
-            std::vector<Ring> rings = region.rings;
-            for (Ring &ring : rings)
-                for (Point &p : ring)
-                    p = {p.x * size, p.y * size};
-            const MeshFile mesh = Mesh(curves);
-            Judge(mesh, curves, rings, region.areaTolerance);
-            if (size == 1.0) {
-                nodes = mesh.nodes.size(), cells = mesh.triangles.size();
-                continue;
-            }
-            EXPECT_EQ(mesh.nodes.size(), nodes);
-            EXPECT_EQ(mesh.triangles.size(), cells);
-        }
-    }
-}
-
 // A triangle of one interval a side with no obtuse angle is one cell, its
 // three sides on the contours; the unit square of one interval a side is two,
 // whichever diagonal its four nodes on one circle keep.

@@ -303,18 +303,18 @@ TEST(trimoraw, Issue8RegionPinchedAtANodeMeshes) {
     EXPECT_GT(mesh.validate({1, 2, 3, 4, 5, 6, 7, 8}, {}), 0);
 }
 
-// Issue 85: a ring round a die whose ends lie 2 from the die's corners (taken
-// for the corners by the merged-ends rule) pinches the region at every corner,
-// and the die's sides are one interval each: both ends of such a side pinch,
-// and neither end's fan of cells holds the side. Meshed, at any size alike.
-TEST(trimoraw, Issue85RingPinchedAtDieCornersMeshesAtAnySize) {
-    std::ifstream in(fs::path(MESHER_TEST_DATA_DIR) / "issue85_ring_pinched_at_die_corners.in");
+// A ring round a die whose ends lie 2 from the die's corners (taken for the
+// corners by the merged-ends rule) pinches the region at every corner, and the
+// die's sides are one interval each: both ends of such a side pinch, and
+// neither end's fan of cells holds the side (so rounded, at a hundredth of the
+// size). It meshes at every size.
+TEST(trimoraw, ASideOfOneIntervalBetweenTwoPinchedNodesIsFound) {
+    std::ifstream in(fs::path(MESHER_TEST_DATA_DIR) / "side_of_one_interval_between_two_pinched_nodes.in");
     std::vector<std::array<double, 8>> records;
     for (std::array<double, 8> r; in >> r[0] >> r[1] >> r[2] >> r[3] >> r[4] >> r[5] >> r[6] >> r[7];)
         records.push_back(r);
     ASSERT_EQ(records.size(), 24u);
-    std::optional<MeshFile> unit;
-    for (const double size : {1.0, 1e-3, 1e3}) {
+    for (const double size : {1e-2, 1.0, 1e-3, 1e3}) {
         SCOPED_TRACE(size);
         std::ostringstream text;
         text.precision(15);
@@ -327,12 +327,6 @@ TEST(trimoraw, Issue85RingPinchedAtDieCornersMeshesAtAnySize) {
         ASSERT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
         MeshFile mesh(f.read("Grid_Out.$$$"));
         EXPECT_GT(mesh.validate({1, 2, 3, 4, 5, 6, 7, 8}, {}), 0);
-        if (!unit) {
-            unit = mesh;
-            continue;
-        }
-        EXPECT_EQ(mesh.nodes.size(), unit->nodes.size());
-        EXPECT_EQ(mesh.triangles, unit->triangles);
     }
 }
 

@@ -30,14 +30,7 @@ struct GParam {
     int front = 1;                     // node insertion method: 1 advancing front
 };
 
-// Scales the tolerances to a region of the given size, so that a region and the
-// same region 10^k times larger are judged alike: the point tolerance and the
-// flatness bound (an area) grow with the size's power of ten, and points are
-// rounded to that many decimals fewer. Sizes of 1 to 10 keep the defaults.
-void scale_to_region(GParam &params, double size);
-
-// Rounds each coordinate to the tolerance's decimals (-22 to 22; fewer than 0
-// rounds to tens, hundreds and so on):
+// Rounds each coordinate to the tolerance's decimals (0 to 15):
 // floor(c * 10^d + 0.5) / 10^d, the powers taken from a table of exact values.
 Vec3 round_point(const Vec3 &p, const Tolerance &t);
 

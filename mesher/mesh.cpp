@@ -4,7 +4,6 @@
 #include "mesher/segment.h"
 #include "mesher/surface.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -129,22 +128,6 @@ void Mesh::read(const std::string &name, std::istream &in, std::unique_ptr<GPara
 }
 
 void Mesh::place_contours() {
-    // The tolerances follow the region's size (the extent of the contours'
-    // defining points), so the same shape gets the same verdict at any scale.
-    Vec3 low, high;
-    bool first = true;
-    for (const auto &c : contours_)
-        for (int i = 0; i < c->n_points(); ++i) {
-            const Vec3 p = c->point(i);
-            low = first ? p : Vec3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
-            high = first ? p : Vec3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
-            first = false;
-        }
-    const double size = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
-    scale_to_region(params_, size);
-    for (const auto &b : blocks_)
-        scale_to_region(b->get_gparam(), size);
-
     double chord = -1;
     for (const auto &c : contours_) {
         double d = distance(c->point(0), c->point(c->n_points() - 1));

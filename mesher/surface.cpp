@@ -162,8 +162,7 @@ std::vector<Vertex *> Surface::collect_boundary_nodes() const {
 }
 
 std::array<Vertex *, 3> Surface::make_enclosing_cells(const std::vector<Vertex *> &nodes) {
-    // A margin on a cosine, so the default point tolerance unscaled by the region's size.
-    const double eps = GParam().eps.val;
+    const double eps = get_gparam().eps.val;
     Vec3 c;
     for (Vertex *v : nodes)
         c += v->get_coor();

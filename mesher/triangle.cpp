@@ -243,11 +243,12 @@ Triangle *Triangle::find_encroached_face(const Vec3 &p, Location &loc) {
                 result = n;
                 break;
             }
-            // The walk goes on only beyond faces that p sees under an obtuse
-            // angle, and a segment that p encroaches lies within half its length
-            // of p. Beyond a face whose line runs farther from p than half the
-            // longest segment no cell can hold one: among long thin cells the
-            // walk would otherwise cross the whole region for every point.
+            // A segment that p encroaches lies within half its length of p, so
+            // the walk stops beyond a face whose line runs farther from p than
+            // half the longest segment: among long thin cells it would otherwise
+            // cross the whole region for every point. Checked against the
+            // unbounded walk on many regions, not proved: the walk may turn
+            // round a node's fan and come back nearer to p.
             if (DistanceFromLine(n->vrtx_[mod3[f + 1]], n->vrtx_[mod3[f + 2]], p) > reach)
                 break;
             prev = n;

@@ -499,12 +499,6 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
         // would put the edges' bounds and parameters on other edges.
         if (edgeEnds.empty() || item.linesCount < 0)
             return {};
-        double extent = 0;
-        if (mesh.x.size() > 2) {
-            const auto [xLow, xHigh] = std::minmax_element(mesh.x.begin() + 1, mesh.x.end());
-            const auto [yLow, yHigh] = std::minmax_element(mesh.y.begin() + 1, mesh.y.end());
-            extent = std::max(*xHigh - *xLow, *yHigh - *yLow);
-        }
         const std::string opening = "Error: Section %GRIDS cannot be read: line ";
         const std::string block = "the grid " + label + " of block ID=" + std::to_string(item.blockId);
         for (int b = 1; b <= stretches; ++b) {
@@ -527,11 +521,9 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
                         ""};
             const auto [from, to, straight] = edge->second;
             // Within the drawing's zero a point lies on its edge, as the drawing
-            // itself takes it (a file rounded by another program fits). The grid
-            // generator rounds a block's points to a millionth of its size, so a
-            // large block's points may move that far.
+            // itself takes it (a file rounded by another program fits).
             const double scale = std::abs(from.x) + std::abs(from.y) + std::abs(to.x) + std::abs(to.y);
-            const double tolerance = std::max({drawn.zero, 1e-6 * scale, 1e-6 * extent});
+            const double tolerance = std::max(drawn.zero, 1e-6 * scale);
             // A closed run fits a closed edge (a full circle, whose nodes need
             // not start at its point).
             const bool closed = Distance(first, last) <= tolerance;

@@ -101,19 +101,6 @@ inline double Angle(const Point &p, const Point &q, const Point &r) {
     return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy) * 180 / M_PI;
 }
 
-// How far trimoraw may move a defining point of a region that these rings
-// bound: it rounds them to a millionth of the region's size, taken down to a
-// power of ten.
-inline double RoundingOfRegion(const std::vector<Ring> &rings) {
-    double lowX = 1e300, highX = -1e300, lowY = 1e300, highY = -1e300;
-    for (const Ring &ring : rings)
-        for (const Point &p : ring) {
-            lowX = std::min(lowX, p.x), highX = std::max(highX, p.x);
-            lowY = std::min(lowY, p.y), highY = std::max(highY, p.y);
-        }
-    return 1e-6 * std::max(highX - lowX, highY - lowY);
-}
-
 // Checks the mesh against the curves that bound it and the region they bound
 // (its area to areaTolerance, relative). Nodes count as on a curve within
 // nodeTolerance times the longest curve. A curve of id 0 stands for a contour

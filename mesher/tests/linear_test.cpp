@@ -80,8 +80,6 @@ TEST(GParam, DefaultsAndRounding) {
     EXPECT_DOUBLE_EQ(r.y, -2.0);  // floor(-2000000.5 + 0.5)
     EXPECT_DOUBLE_EQ(r.z, 0.123457);
     EXPECT_EQ(round_point(Vec3(2.5, -2.5), Tolerance{0, 0}), Vec3(3, -2));
-    // Fewer than no decimals: to hundreds, for regions far larger than 1.
-    EXPECT_EQ(round_point(Vec3(1249.9, -1250, 70665882), Tolerance{0, -2}), Vec3(1200, -1200, 70665900));
 }
 
 }  // namespace

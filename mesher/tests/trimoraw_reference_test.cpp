@@ -131,51 +131,6 @@ TEST(trimorawReference, RegionsAtTheLimits) {
 }
 
 
-// The tolerances follow the region's size: the same region a thousand times
-// smaller or larger meshes alike, to the node and the cell, and each mesh
-// passes the judge.
-TEST(trimorawReference, TheSameRegionAtAnySize) {
-    struct Region {
-        const char *name;
-        std::vector<Curve> curves;
-        std::vector<Ring> rings;
-        double areaTolerance = 1e-9;
-    };
-    const std::vector<Region> regions = {
-        {"square with a square hole", Join(Outline(Box(0, 0, 4, 4), 12, 1), Outline(Box(1, 1.5, 3, 2.5), 6, 5)),
-         {Box(0, 0, 4, 4), Box(1, 1.5, 3, 2.5)}},
-        {"a hole near the boundary", Join(Outline(Box(0, 0, 1, 1), 10, 1), Outline(Box(0.2, 1e-3, 0.8, 0.3), 6, 5)),
-         {Box(0, 0, 1, 1), Box(0.2, 1e-3, 0.8, 0.3)}},
-        {"square with a round hole", Join(Outline(Box(-2, -2, 2, 2), 8, 1), {Arc({0.3, 0}, 1, 0, 360, 24, 5)}),
-         {Box(-2, -2, 2, 2), Circle({0.3, 0}, 1)}, 2e-2},
-        {"a narrow wedge", Outline({{0, 0}, {10, 0}, {10, 0.9}}, 10, 1), {{{0, 0}, {10, 0}, {10, 0.9}}}},
-    };
-    for (const Region &region : regions) {
-        std::size_t nodes = 0, cells = 0;
-        for (const double size : {1.0, 1e-3, 1e3}) {
-            SCOPED_TRACE(std::string(region.name) + " at size " + std::to_string(size));
-            std::vector<Curve> curves = region.curves;
-            for (Curve &c : curves) {
-                c.a = {c.a.x * size, c.a.y * size};
-                c.b = {c.b.x * size, c.b.y * size};
-                c.r *= size;
-            }
-            std::vector<Ring> rings = region.rings;
-            for (Ring &ring : rings)
-                for (Point &p : ring)
-                    p = {p.x * size, p.y * size};
-            const MeshFile mesh = Mesh(curves);
-            Judge(mesh, curves, rings, region.areaTolerance);
-            if (size == 1.0) {
-                nodes = mesh.nodes.size(), cells = mesh.triangles.size();
-                continue;
-            }
-            EXPECT_EQ(mesh.nodes.size(), nodes);
-            EXPECT_EQ(mesh.triangles.size(), cells);
-        }
-    }
-}
-
 // A triangle of one interval a side with no obtuse angle is one cell, its
 // three sides on the contours; the unit square of one interval a side is two,
 // whichever diagonal its four nodes on one circle keep.
@@ -195,8 +150,8 @@ TEST(trimorawReference, CoarseRegionsKeepTheirCorners) {
 // Generated regions: star-shaped outlines of 3 to 12 corners at random radii,
 // some with a hole, intervals from 1 to 8 a side, at random sizes and places.
 // Each is a valid region, so each meshes in full; a fixed seed keeps the cases.
-// Corners have six decimals, as the editor writes them; trimoraw rounds them and
-// the nodes between them to a millionth of the region's size.
+// Corners have six decimals, as the editor writes them; the nodes between them
+// are rounded to six decimals too, so they lie within 1e-6 of their sides.
 TEST(trimorawReference, GeneratedStarRegions) {
     std::mt19937 random(20261215);
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
@@ -231,7 +186,7 @@ TEST(trimorawReference, GeneratedStarRegions) {
         double longest = 0;
         for (const Curve &c : curves)
             longest = std::max(longest, c.length());
-        const Figures fig = Judge(mesh, curves, rings, 1e-5, RoundingOfRegion(rings) / longest);
+        const Figures fig = Judge(mesh, curves, rings, 1e-5, 1e-6 / longest);
         EXPECT_GT(fig.triangles, 0);
     }
 }
@@ -281,8 +236,7 @@ TEST(trimorawReference, GeneratedCrossingHolesAreBadContourData) {
         double longest = 0;
         for (const Curve &c : curves)
             longest = std::max(longest, c.length());
-        Judge(MeshFile(f.read("Grid_Out.$$$")), curves, {corners, hole}, round ? 2e-2 : 1e-5,
-              RoundingOfRegion({corners, hole}) / longest);
+        Judge(MeshFile(f.read("Grid_Out.$$$")), curves, {corners, hole}, round ? 2e-2 : 1e-5, 1e-6 / longest);
     }
     EXPECT_GT(refused, 20);
 }

@@ -147,75 +147,6 @@ TEST(trimoraw, CrossingContoursEndInTheLog) {
     EXPECT_EQ(f.read("trimoraw_error.log").rfind("\nbad contour data - crossing contours\n", 0), 0u);
 }
 
-// The tolerances follow the region's size: a shape gets the same verdict, and
-// the same mesh, at any size. A hole 1e-4 from its outline in a block 1000 wide
-// ran for minutes into millions of nodes, while the same shape 1 wide was at
-// once crossing contours.
-TEST(trimoraw, TheVerdictIsTheSameAtAnySize) {
-    struct Shape {
-        const char *name;
-        std::vector<std::array<double, 4>> lines;  // of a region 1 wide; identifiers 1, 2, ...
-        std::string log;                           // empty: it meshes
-    };
-    const std::vector<std::array<double, 4>> square = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
-    auto withHoleAt = [&](double gap) {
-        auto lines = square;
-        lines.push_back({0.5, gap, 0.9, gap});
-        lines.push_back({0.9, gap, 0.9, 0.27});
-        lines.push_back({0.9, 0.27, 0.5, 0.27});
-        lines.push_back({0.5, 0.27, 0.5, gap});
-        return lines;
-    };
-    auto withLine = [&](double length) {
-        auto lines = square;
-        lines.push_back({0.5, 0.5, 0.5 + length, 0.5});
-        return lines;
-    };
-    const Shape shapes[] = {
-        {"a hole a ten-millionth from its outline", withHoleAt(1e-7), "\nbad contour data - crossing contours\ncontour 8"},
-        {"a line a ten-millionth long", withLine(1e-7), "\nbad contour data - zero length\ncontour 5"},
-        {"a hole a hundredth from its outline", withHoleAt(1e-2), ""},
-    };
-    const double sizes[] = {1, 1e-4, 1e-2, 1e3, 1e6};
-    for (const Shape &shape : shapes) {
-        std::optional<MeshFile> unit;
-        for (const double size : sizes) {
-            SCOPED_TRACE(std::string(shape.name) + " at size " + std::to_string(size));
-            std::ostringstream text;
-            text.precision(15);
-            for (std::size_t k = 0; k < shape.lines.size(); ++k) {
-                const auto &l = shape.lines[k];
-                // A lone line inside is two-sided.
-                const bool twoSided = shape.lines.size() == 5 && k == 4;
-                text << l[0] * size << ' ' << l[1] * size << ' ' << l[2] * size << ' ' << l[3] * size << " 0 2 "
-                     << k + 1 << (twoSided ? " -1\n" : " 1\n");
-            }
-            Folder f;
-            f.write("Grid_In.$$$", text.str());
-            EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
-            if (!shape.log.empty()) {
-                EXPECT_EQ(f.read("trimoraw_error.log"), shape.log);
-                EXPECT_FALSE(f.has("Grid_Out.$$$"));
-                continue;
-            }
-            ASSERT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
-            MeshFile mesh(f.read("Grid_Out.$$$"));
-            ASSERT_GT(mesh.validate({1, 2, 3, 4, 5, 6, 7, 8}, {}), 0);
-            if (!unit) {
-                unit = mesh;
-                continue;
-            }
-            // The same mesh, drawn larger or smaller.
-            ASSERT_EQ(mesh.nodes.size(), unit->nodes.size());
-            EXPECT_EQ(mesh.triangles, unit->triangles);
-            for (std::size_t k = 0; k < mesh.nodes.size(); ++k) {
-                EXPECT_NEAR(mesh.nodes[k].first, unit->nodes[k].first * size, 1e-9 * size) << "node " << k + 1;
-                EXPECT_NEAR(mesh.nodes[k].second, unit->nodes[k].second * size, 1e-9 * size) << "node " << k + 1;
-            }
-        }
-    }
-}
-
 // Issue 8: the reported inputs, whose fixed arcs keep chords that cross another
 // contour, end in the log as crossing contours.
 TEST(trimoraw, Issue8CrossingChordsEndInTheLog) {
@@ -372,18 +303,18 @@ TEST(trimoraw, Issue8RegionPinchedAtANodeMeshes) {
     EXPECT_GT(mesh.validate({1, 2, 3, 4, 5, 6, 7, 8}, {}), 0);
 }
 
-// Issue 85: a ring round a die whose ends lie 2 from the die's corners (taken
-// for the corners by the merged-ends rule) pinches the region at every corner,
-// and the die's sides are one interval each: both ends of such a side pinch,
-// and neither end's fan of cells holds the side. Meshed, at any size alike.
-TEST(trimoraw, Issue85RingPinchedAtDieCornersMeshesAtAnySize) {
-    std::ifstream in(fs::path(MESHER_TEST_DATA_DIR) / "issue85_ring_pinched_at_die_corners.in");
+// A ring round a die whose ends lie 2 from the die's corners (taken for the
+// corners by the merged-ends rule) pinches the region at every corner, and the
+// die's sides are one interval each: both ends of such a side pinch, and
+// neither end's fan of cells holds the side (so rounded, at a hundredth of the
+// size). It meshes at every size.
+TEST(trimoraw, ASideOfOneIntervalBetweenTwoPinchedNodesIsFound) {
+    std::ifstream in(fs::path(MESHER_TEST_DATA_DIR) / "side_of_one_interval_between_two_pinched_nodes.in");
     std::vector<std::array<double, 8>> records;
     for (std::array<double, 8> r; in >> r[0] >> r[1] >> r[2] >> r[3] >> r[4] >> r[5] >> r[6] >> r[7];)
         records.push_back(r);
     ASSERT_EQ(records.size(), 24u);
-    std::optional<MeshFile> unit;
-    for (const double size : {1.0, 1e-3, 1e3}) {
+    for (const double size : {1e-2, 1.0, 1e-3, 1e3}) {
         SCOPED_TRACE(size);
         std::ostringstream text;
         text.precision(15);
@@ -396,12 +327,6 @@ TEST(trimoraw, Issue85RingPinchedAtDieCornersMeshesAtAnySize) {
         ASSERT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
         MeshFile mesh(f.read("Grid_Out.$$$"));
         EXPECT_GT(mesh.validate({1, 2, 3, 4, 5, 6, 7, 8}, {}), 0);
-        if (!unit) {
-            unit = mesh;
-            continue;
-        }
-        EXPECT_EQ(mesh.nodes.size(), unit->nodes.size());
-        EXPECT_EQ(mesh.triangles, unit->triangles);
     }
 }
 
@@ -420,10 +345,10 @@ TEST(trimoraw, Issue21HostileContoursEndInTheLogAtOnce) {
          "\nbad contour data - crossing contours\ncontour 5"},
         {"issue21_sliver_between_line_and_flat_arc.in", false,
          "\nbad contour data - boundary refinement does not end\ncontour 2"},
-        // A circle of radius 7e7 around a line of length 0.35: at that size the
-        // line is shorter than a point's tolerance (the walk to a new node ran
-        // in a circle of more than 100 cells).
-        {"issue21_walk_in_a_long_circle.in", false, "\nbad contour data - zero length\ncontour 1"},
+        // A circle of radius 7e7 around a line of length 0.35: the walk to a new
+        // node runs in a circle of more than 100 cells.
+        {"issue21_walk_in_a_long_circle.in", false,
+         "\nassertion failed\ncbuf[c] != cur_cell\nfile: cell_templates.cpp, line: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -455,7 +380,7 @@ TEST(trimoraw, ASplitTowardsACrossingIsCrossingContours) {
                            "-91.815035 56.226222 -91.815035 56.181478 0 4 7 1\n");
     EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
     EXPECT_FALSE(f.has("Grid_Out.$$$"));
-    EXPECT_EQ(f.read("trimoraw_error.log"), "\nbad contour data - crossing contours\ncontour 7");
+    EXPECT_EQ(f.read("trimoraw_error.log"), "\nbad contour data - crossing contours\ncontour 3");
 }
 
 TEST(trimoraw, ContourEndsMovedByTheToleranceStillMesh) {

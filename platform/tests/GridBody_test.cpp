@@ -171,28 +171,4 @@ TEST(GridBody, EveryDamagedMeshIsNamedWithItsLine) {
     }
 }
 
-// The grid generator rounds a block's points to a millionth of the block's
-// size: in a block 40000 long a short edge at the origin drawn to four
-// decimals comes back to two, farther off than the drawing's zero. It fits;
-// a node moved beyond a millionth of the block does not.
-TEST(GridBody, ALargeBlocksRoundedPointsFit) {
-    const auto check = [](const char *cornerY) {
-        const std::string text =
-            "%Geometry\r\nGeomZero=0.0010000000\r\nNumber of points=4\r\nPoint#1=1 0 0 N 1\r\n"
-            "Point#2=2 40000 0 N 1\r\nPoint#3=3 40000 1.2345 N 1\r\nPoint#4=4 0 1.2345 N 1\r\n"
-            "Number of lines=4\r\nLine#1=5 1 2 1 0 0 N 0\r\nLine#2=6 2 3 1 0 0 N 0\r\n"
-            "Line#3=7 3 4 1 0 0 N 0\r\nLine#4=8 4 1 1 0 0 N 0\r\n%END\r\n%GRIDS\r\n%GRID1\r\npoints=4\r\n"
-            "cells=1\r\ntype=rectangle\r\n0 " +
-            std::string(cornerY) + " 40000 1.23 0 0 40000 0 \r\n%\r\n1 2 4 3 -2 -3 -4 -1 \r\n%\r\n4\r\n1\r\n 1\r\n1\r\n"
-            " 1\r\n1\r\n 1\r\n1\r\n 1\r\n0\r\n%END\r\n%BLOCKS\r\n#BLOCK_1\r\n#LINES -8 -7 -6 -5\r\n#GRID "
-            "#GR1\r\n%END\r\n";
-        return platform::CheckGridsSection(text, "%Geometry", {});
-    };
-    const std::vector<platform::GridFault> rounded = check("1.23");
-    EXPECT_TRUE(rounded.empty()) << rounded.front().error;
-    const std::vector<platform::GridFault> moved = check("1.33");
-    ASSERT_EQ(moved.size(), 1u);
-    EXPECT_NE(moved[0].error.find(" does not fit the block: "), std::string::npos) << moved[0].error;
-}
-
 }  // namespace

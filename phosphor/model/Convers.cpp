@@ -129,7 +129,7 @@ int TConvers::Interact(double &path, double &wavelength, double &cosine, double 
 }
 
 std::u16string TConvers::RunTest(const Wstring_base &settings, const TestProgress &progress,
-                                 UniformSource &random) {
+                                 UniformSource &random, long long stepBound) {
     auto fail = [this](const std::u16string &error) {
         Assign(error.c_str());
         return error;
@@ -223,12 +223,12 @@ std::u16string TConvers::RunTest(const Wstring_base &settings, const TestProgres
     const long long progressStep = std::max(n / 100, 1LL);
     double eTotal = 0, iTotal = 0, eTop = 0, eBottom = 0, iTop = 0, iBottom = 0, eExit = 0, iExit = 0;
     double stokesLoss = 0, pathTotal = 0;
-    long long interactionTotal = 0, nConverted = 0, nTraced = 0;
+    long long interactionTotal = 0, nConverted = 0, nTraced = 0, nEndless = 0;
     TExtinction extinction;
-    for (long long v = 1; v <= n; ++v) {
+    bool stopped = false;
+    for (long long v = 1; v <= n && !stopped; ++v) {
         if (v % progressStep == 0 && progress && !progress(static_cast<int>(100 * v / n)))
             break;
-        ++nTraced;
         double wavelength = sampling.Value(random.Uniform());
         double z = 1e-16;
         double weight = 1;
@@ -243,13 +243,26 @@ std::u16string TConvers::RunTest(const Wstring_base &settings, const TestProgres
             direction = IsotropicDirection(ua, ub);
             direction.z = std::fabs(direction.z);
         }
-        eTotal += PhotonEnergy(wavelength) * weight;
-        iTotal += weight;
+        const double eLaunched = PhotonEnergy(wavelength) * weight;
+        const double iLaunched = weight;
         long long interactions = 0;
+        double stokes = 0;
+        bool endless = false;
         bool converted = false;
         double pathSum = 0;
         int result = InteractNone;
         do {
+            // A medium far too dense for its particles' description would keep
+            // the photon here for hours; past the bound it is left out.
+            if (interactions >= stepBound) {
+                endless = true;
+                break;
+            }
+            if (interactions > 0 && interactions % StopCheckEvents == 0 && progress &&
+                !progress(static_cast<int>(100 * (v - 1) / n))) {
+                stopped = true;
+                break;
+            }
             const double az = std::fabs(direction.z);
             double d = std::max(direction.z > 0 ? length - z : z, 0.0);
             d = az > 1e-10 ? d / az : d * 1e10;
@@ -257,16 +270,14 @@ std::u16string TConvers::RunTest(const Wstring_base &settings, const TestProgres
             double cosine = 1;
             result = Interact(d, wavelength, cosine, temperature, random, extinction);
             pathSum += d;
-            stokesLoss += (PhotonEnergy(before) - PhotonEnergy(wavelength)) * weight;
+            stokes += (PhotonEnergy(before) - PhotonEnergy(wavelength)) * weight;
             if (result == InteractAbsorbed) {
                 weight = 0;
                 ++interactions;
                 break;
             }
-            if (result == InteractConverted && !converted) {
-                ++nConverted;
+            if (result == InteractConverted)
                 converted = true;
-            }
             if (absCoef > 0) {
                 const double optical = d * absCoef * MatrixAbsorptionScale;
                 weight = optical >= 10 ? 0 : weight * std::exp(-optical);
@@ -283,6 +294,20 @@ std::u16string TConvers::RunTest(const Wstring_base &settings, const TestProgres
                 }
             }
         } while (result != InteractNone && weight > LostWeight);
+        // A photon cut short by Stop counts nowhere; one scattered without end
+        // is counted apart, and the figures stand on the others.
+        if (stopped)
+            break;
+        ++nTraced;
+        if (endless) {
+            ++nEndless;
+            continue;
+        }
+        eTotal += eLaunched;
+        iTotal += iLaunched;
+        stokesLoss += stokes;
+        if (converted)
+            ++nConverted;
         // Only a photon that reached the boundary leaves; one absorbed or with its
         // weight spent inside the slab counts as absorbed, so that the shares
         // leaving and absorbed add up to the photons launched.
@@ -307,10 +332,15 @@ std::u16string TConvers::RunTest(const Wstring_base &settings, const TestProgres
     resultLine.Assign(u"");
     if (nTraced == 0)
         return fail(u"Test stopped before the first ray: nothing traced.");
+    if (nTraced == nEndless) {
+        const std::string bound = std::to_string(stepBound);
+        return fail(u"Every ray was still scattered after " + std::u16string(bound.begin(), bound.end()) +
+                    u" events: the medium's phosphors scatter too strongly for a ray to be followed to its end.");
+    }
     topSpectrum.IsOk = true;
     bottomSpectrum.IsOk = true;
     pattern.IsOk = true;
-    const double k = static_cast<double>(nTraced);
+    const double k = static_cast<double>(nTraced - nEndless);
     auto put = [this](const char16_t *pattern, double value) { resultLine.Append(FormatPattern(pattern, {value}).c_str()); };
     put(u"Itop=%1.2lf;", 100 * iTop / iTotal);
     put(u"Ibot=%1.2lf;", 100 * iBottom / iTotal);
@@ -322,6 +352,11 @@ std::u16string TConvers::RunTest(const Wstring_base &settings, const TestProgres
     put(u"Dist=%1.2lf;", pathTotal / k);
     put(u"Cont=%1.2lf;", static_cast<double>(interactionTotal) / k);
     put(u"Conv=%1.2lf;", 100 * static_cast<double>(nConverted) / k);
+    // Rays followed, and of them those left out as scattered without end.
+    if (nEndless > 0) {
+        put(u"Rays=%1.0lf;", static_cast<double>(nTraced));
+        put(u"Endless=%1.0lf;", static_cast<double>(nEndless));
+    }
     Assign(u"");
     return u"";
 }

@@ -43,6 +43,14 @@ class TrandomSource final : public UniformSource {
 // never stops the test.
 using TestProgress = std::function<bool(int percent)>;
 
+// Steps one photon or ray may take in a conversion medium (events, and for the
+// solver's walk also cells crossed): far beyond any real phosphor's needs. One
+// the medium still scatters after them cannot be followed to its end; it is
+// left out of the figures and counted.
+constexpr long long MaxScatteringSteps = 20'000'000;
+// Events between two looks at the slab test's Stop inside one photon's life.
+constexpr long long StopCheckEvents = 1 << 16;
+
 // Simulation tables of one phosphor that a medium under test uses, built from
 // the phosphor's property tables at the test temperature.
 class TPhosphorBase {
@@ -102,9 +110,11 @@ class TConvers : public Wbuffer {
 
     // The Monte Carlo slab test with the common settings; fills the result tables
     // and the result line. "" or an error text (also left as the medium's text).
-    // Needs the links of TConversList::Prepare and BuildTables.
+    // Needs the links of TConversList::Prepare and BuildTables. A photon still
+    // scattered after stepBound events is left out of the figures and counted
+    // ("Endless=", of "Rays=" followed); Stop is seen inside a photon's life too.
     std::u16string RunTest(const Wstring_base &settings, const TestProgress &progress,
-                           UniformSource &random);
+                           UniformSource &random, long long stepBound = MaxScatteringSteps);
 
     // One record inside its section (the reader names what is damaged).
     bool ReadRecord(SectionReader &reader, int version);

@@ -104,6 +104,10 @@ std::u16string TPhosphor::ConcentrationRefusal(double conc) const {
     return sized.VolumeFractionRefusal(conc);
 }
 
+// The size parameter past which a Rayleigh cross section makes the light's
+// free path so short that a run takes hours.
+constexpr double SlowRayleighSize = 5;
+
 std::u16string TPhosphor::RayleighRangeWarning() const {
     int sct = 0, abs = 0, ptrn = 0;
     GetDescriptionType(params, u"SctSctType", sct);
@@ -140,12 +144,17 @@ std::u16string TPhosphor::RayleighRangeWarning() const {
                           u"parameter x = 2\u03C0\u00B7n\u00B7r/\u03BB well below 1), and its particles of up to " +
                           ThreeDigits(radius) + u" \u00B5m radius have x = " + ThreeDigits(x) +
                           u" even at " + FormatCompactText(wl, 5) + u" nm.";
-    // Rayleigh's cross section grows as x^4: beyond its range it is many times
-    // what the particles can scatter, and the light's free path shrinks with it.
-    if (sct == 2)
+    // Rayleigh's cross section grows as x^4: beyond its range it is more than
+    // the particles can scatter, and the light's free path shrinks with it.
+    // Past x = 5 (some 600 times) the events to cross a filling grow by the
+    // square of that, and a run slows to hours.
+    if (sct == 2 && x > SlowRayleighSize)
         text += u" Its scattering cross section is then many times what the particles scatter: light scatters "
                 u"millions of times in a medium of it, so a run is very slow and its figures are not those of "
                 u"these particles.";
+    else if (sct == 2)
+        text += u" Its scattering cross section is then more than the particles scatter, and the figures of a run "
+                u"are not those of these particles.";
     return text + u" Choose Mie Theory for particles of this size on the Phosphor page.";
 }
 

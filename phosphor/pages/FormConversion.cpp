@@ -651,6 +651,12 @@ void TForm_Conversion::ShowResults(int index) {
     value("Rays Conversed           %ls %%", u"Conv");
     value("Average Distance           %ls", u"Dist");
     value("Average Number of Contacts %ls", u"Cont");
+    // Rays still scattered at the bound are left out of the figures above.
+    if (const QString endless = Param(line, u"Endless"); !endless.isEmpty() && endless != "0")
+        lines << " "
+              << QString("Rays Scattered Without End %1 of %2 (left out of the figures above: "
+                         "still scattered after %3 events)")
+                     .arg(endless, Param(line, u"Rays"), QString::number(MaxScatteringSteps));
     lines << " " << " ";
     lines << QString("Date: %1,  %2.").arg(Param(line, u"Date"), Param(line, u"Time"));
     report->setPlainText(lines.join('\n'));

@@ -321,6 +321,81 @@ TEST(SlabTest, StoppingKeepsWhatWasTraced) {
                 0.015);
 }
 
+// Draws that send a photon launched along the normal straight on through a
+// scattering medium, 0.69 free paths an event, for `events` events each: one
+// for the wavelength, then five an event (step, phosphor, scattered, cos θ = 1,
+// azimuth).
+class ForwardScattering final : public UniformSource {
+  public:
+    explicit ForwardScattering(long long events) : period(1 + 5 * events) {}
+    double Uniform() override {
+        const long long at = draws++ % period;
+        return at > 0 && (at - 1) % 5 == 3 ? 1e-12 : 0.5;
+    }
+    long long draws = 0;
+
+  private:
+    long long period;
+};
+
+// A medium that scatters too strongly for a photon to be followed to its end:
+// the photons still scattered at the bound are left out of the figures and
+// counted, the others make the figures; when none is left, the test says so.
+TEST(SlabTest, PhotonsStillScatteredAtTheBoundAreLeftOutAndCounted) {
+    // A free path of 1 µm in a clear slab 100 µm thick: photons that turn back
+    // near the bottom leave within the bound, those that go deep do not.
+    TPhosphorBase scatterer = ConstantBase(1, 0, 1e12, 1, 550);
+    TConvers medium;
+    medium.links = {&scatterer};
+    Trandom random;
+    TrandomSource source(random);
+    Wstring settings(u"Spectrum=450;Distr=Lambertian;NRays=2000;Temp=300;Length=100;AbsCoef=0;");
+    ASSERT_EQ(medium.RunTest(settings, GoOn, source, 1000), u"");
+    EXPECT_EQ(ResultValue(medium, u"Rays"), 2000);
+    const double endless = ResultValue(medium, u"Endless");
+    EXPECT_GT(endless, 20);
+    EXPECT_LT(endless, 1000);
+    // Nothing absorbs: the photons the figures stand on all leave.
+    EXPECT_EQ(ResultValue(medium, u"Iabs"), 0);
+    EXPECT_NEAR(ResultValue(medium, u"Itop") + ResultValue(medium, u"Ibot"), 100, 0.011);
+    EXPECT_NEAR(ResultValue(medium, u"Eabs"), 0, 0.011);
+    EXPECT_LE(ResultValue(medium, u"Cont"), 1000);
+
+    // Every photon at the bound: no figures, an error that says why.
+    TPhosphorBase dense = ConstantBase(1e6, 0, 1e12, 1, 550);
+    TConvers opaque;
+    opaque.links = {&dense};
+    ForwardScattering forward(1000);
+    Wstring ten(u"Spectrum=450;Distr=Unidirectional;NRays=10;Temp=300;Length=100;AbsCoef=0;");
+    EXPECT_EQ(opaque.RunTest(ten, GoOn, forward, 1000),
+              u"Every ray was still scattered after 1000 events: the medium's phosphors scatter too strongly for a "
+              u"ray to be followed to its end.");
+    EXPECT_EQ(opaque.resultLine.Str(), u"");
+    // A medium every photon leaves says nothing of the bound.
+    TConvers clear;
+    ASSERT_EQ(RunSlab(clear, u"Spectrum=400;Distr=Unidirectional;NRays=1e3;Temp=300;Length=100;AbsCoef=0;", random),
+              u"");
+    EXPECT_EQ(clear.resultLine.Str().find(u"Endless"), std::u16string::npos);
+}
+
+// Stop reaches a photon in the middle of its life: in a medium with a free
+// path of 1e-6 µm one photon would take 20 million events, yet a Stop asked at
+// the third report ends the test within a few look-ups' worth of draws.
+TEST(SlabTest, StopIsSeenInsideAPhotonsLife) {
+    TPhosphorBase dense = ConstantBase(1e6, 0, 1e12, 1, 550);
+    TConvers medium;
+    medium.links = {&dense};
+    ForwardScattering source(MaxScatteringSteps);
+    int reports = 0;
+    Wstring settings(u"Spectrum=450;Distr=Unidirectional;NRays=10;Temp=300;Length=100;AbsCoef=0;");
+    EXPECT_EQ(medium.RunTest(settings, [&](int) { return ++reports < 3; }, source),
+              u"Test stopped before the first ray: nothing traced.");
+    EXPECT_EQ(reports, 3);
+    // The first look before the photon, the next two StopCheckEvents events apart.
+    EXPECT_EQ(source.draws, 1 + 5 * 2 * StopCheckEvents);
+    EXPECT_EQ(medium.resultLine.Str(), u"");
+}
+
 // The extinction a caller keeps between steps follows the medium and the
 // wavelength: a clear medium after a dense one, and a wavelength where the
 // dense one is clear, leave the photon alone.

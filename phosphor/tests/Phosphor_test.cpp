@@ -411,7 +411,10 @@ TEST(Phosphor, ARayleighDescriptionOfParticlesTooLargeForItIsSaid) {
          false},
         // 150 ± 20 nm: x above 1 even at 1000 nm, where at 450 nm it is 3.
         {"particles just too large", u"SctSctType=2;AbsSctType=2;PtrnType=4;", u"SDstrM=0.15;SDstrW=0.02;",
-         "x = 1.", true},
+         "x = 1.", false},
+        // 1 ± 0.1 µm: x near 10, where the cross section is thousands of times too large.
+        {"particles ten times too large", u"SctSctType=2;AbsSctType=1;PtrnType=3;", u"SDstrM=1;SDstrW=0.1;",
+         "x = 1", true},
         // No size distribution to judge: the build says what is wrong.
         {"no size distribution", u"SctSctType=2;", u"SDstrType=7;", "", false},
     };
@@ -431,6 +434,11 @@ TEST(Phosphor, ARayleighDescriptionOfParticlesTooLargeForItIsSaid) {
         }
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(said.find(speed) != std::string::npos, c.slow) << said;
+        // A scattering cross section out of range is said either way, the slowness only where it is so.
+        EXPECT_EQ(said.find(" Its scattering cross section is then more than the particles scatter") !=
+                      std::string::npos,
+                  !c.slow && said.find("scattering cross section,") != std::string::npos)
+            << said;
         EXPECT_EQ(said.size() - said.rfind(cure), cure.size()) << said;
     }
 }

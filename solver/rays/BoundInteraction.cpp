@@ -288,14 +288,11 @@ int LayerTransport(TRayState &ray, const TPoint &normal, double H, double nIn, d
             ray.weight = a >= 10 ? 0 : ray.weight * std::exp(-a);
         }
         z += l * d.z;
-        if (code == InteractScattered || code == InteractConverted) {
-            // Still scattering after the bound: the ray has no face it could
-            // fairly be taken to, and cannot be followed to its end.
-            if (passes > MaxLayerEvents) {
-                result = LayerEndless;
-                thread.outcome = RayOutcome::EndlessScattering;
-                break;
-            }
+        if (passes > MaxLayerEvents && (code == InteractScattered || code == InteractConverted)) {
+            // Past the bound the ray goes straight on to a face; the pass says
+            // how many rays did, as their way through the layer is not followed.
+            thread.layerBoundMedium = medium;
+        } else if (code == InteractScattered || code == InteractConverted) {
             if (code == InteractScattered) {
                 Tdirection t{d.x, d.y, d.z};
                 RotateDirection(t, cosine, TwoPi * random.Next());

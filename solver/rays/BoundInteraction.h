@@ -59,13 +59,12 @@ enum BoundResult : int { BoundReflected = 0, BoundTransmitted = 1, BoundAbsorbed
 int SurfaceInteraction(const TBoundOptics &optics, TRayState &ray, int from, int to, const TPoint &normal,
                        const std::vector<TMaterialOptics> &materials, TRayThread &thread);
 
-// Results of LayerTransport. LayerEndless: the medium scattered the ray
-// without end (RayOutcome::EndlessScattering); the ray is lost.
-enum LayerResult : int { LayerLeftEntry = 0, LayerLeftFar = 1, LayerAbsorbed = 2, LayerEndless = 3 };
+// Results of LayerTransport.
+enum LayerResult : int { LayerLeftEntry = 0, LayerLeftFar = 1, LayerAbsorbed = 2 };
 
-// Passes of one crossing of a conversion layer (medium events and passes to a
-// face); a ray the medium still scatters after them cannot be followed to its
-// end and is lost (RayOutcome::EndlessScattering).
+// Medium events a ray may have in one crossing of a conversion layer; after
+// them it goes straight to a face, and the thread's layerBoundMedium names the
+// layer's medium so that the pass can say such rays beside its figures.
 constexpr int MaxLayerEvents = 10000;
 // Reflections at the faces of one crossing after which a ray still in the layer
 // (trapped between two reflecting faces) counts as absorbed in it.
@@ -75,9 +74,7 @@ constexpr int MaxLayerReflections = 10000;
 // face with the given normal: nIn is the index behind the entry face, nOut behind
 // the far face (negative: opaque), nLayer and kLayer (1/cm) the layer's own.
 // medium is the phosphor medium of the layer (null: no medium events). A ray
-// that ends absorbed leaves with weight 0; its wavelength may have changed. In
-// SurfaceInteraction, LayerEndless sets the thread's outcome, which the walk
-// ends the ray with.
+// that ends absorbed leaves with weight 0; its wavelength may have changed.
 int LayerTransport(TRayState &ray, const TPoint &normal, double H, double nIn, double nOut, double nLayer,
                    double kLayer, const TConvers *medium, TRayThread &thread);
 

@@ -168,8 +168,13 @@ struct alignas(64) TRayThread {
     // them at 0): passes of the cell walk, and retries of a cell without exit.
     std::int64_t walkSteps = 0;
     int retries = 0;
-    // Of the walk's passes, those that were events in a conversion medium.
+    // Of the walk's passes, those that were events in a conversion medium,
+    // and the medium of the last of them.
     std::int64_t mediumEvents = 0;
+    const TConvers *scatteringMedium = nullptr;
+    // The medium of a conversion layer the ray in flight left at the layer's
+    // bound of events (EmitAtHeterostructure starts it at null).
+    const TConvers *layerBoundMedium = nullptr;
     // Null: the walk adds straight to the scene's tallies (atomically).
     TRayTallies *tallies = nullptr;
     std::vector<double> cellRays;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <utility>
 
@@ -161,6 +162,15 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
     std::atomic<bool> stopped{false};
     std::atomic<std::int64_t> failed{0};
     std::atomic<std::int64_t> endless{0};
+    std::atomic<std::int64_t> layerBound{0};
+    // The media named by those rays; rare next to the rays' own work.
+    std::mutex mediaLock;
+    std::vector<std::u16string> endlessMedia, layerBoundMedia;
+    auto note = [&mediaLock](std::vector<std::u16string> &media, const std::u16string &name) {
+        const std::lock_guard<std::mutex> lock(mediaLock);
+        if (std::find(media.begin(), media.end(), name) == media.end())
+            media.push_back(name);
+    };
     std::atomic<std::int64_t> started{0};
     std::atomic<bool> tooManyLost{false};
     physics.BeginPass(nThreads, nChunks);
@@ -186,11 +196,17 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
                     if (!stopped.exchange(true)) {
                         tooManyLost = true;
                         // Rays a medium scatters without end are no fault of the drawing.
-                        if (2 * endless.load(std::memory_order_relaxed) > lost)
-                            SendMessageText(u"Error: Too many lost rays, most of them scattered without end in a "
-                                            u"conversion medium whose phosphors scatter too strongly for a ray to be "
-                                            u"followed to its end.");
-                        else
+                        if (2 * endless.load(std::memory_order_relaxed) > lost) {
+                            std::u16string media;
+                            {
+                                const std::lock_guard<std::mutex> lock(mediaLock);
+                                media = MediaText(endlessMedia);
+                            }
+                            SendMessageText(u"Error: Too many lost rays, most of them scattered without end in " +
+                                            media +
+                                            u", whose phosphors scatter too strongly for a ray to be followed to "
+                                            u"its end.");
+                        } else
                             SendMessageText(u"Error: Too many lost rays, very probably, incorrect geometry "
                                             u"specification or interpretation.");
                     }
@@ -229,8 +245,10 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
                             SendMessageText(u"Stop ray tracing.");
                         break;
                     }
-                    if (physics.ScatteredWithoutEnd(t))
+                    if (const std::u16string *medium = physics.EndlessMedium(t)) {
+                        note(endlessMedia, *medium);
                         ++endless;
+                    }
                     ++failed;
                     continue;
                 }
@@ -240,6 +258,10 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
                                                   {static_cast<int>(std::min<std::int64_t>(i, INT32_MAX))}));
                     ++failed;
                     continue;
+                }
+                if (const std::u16string *medium = physics.LayerBoundMedium(t)) {
+                    note(layerBoundMedia, *medium);
+                    ++layerBound;
                 }
                 // A failed ray is counted as such, never as energy lost in the lamp.
                 pass.emittedEnergy += emittedEnergy;
@@ -294,25 +316,48 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
     result.totalRays = started;
     result.failed = failed;
     result.endless = endless;
+    result.layerBound = layerBound;
+    result.endlessMedia = std::move(endlessMedia);
+    result.layerBoundMedia = std::move(layerBoundMedia);
     result.stopped = stopped;
     result.tooManyLost = tooManyLost;
     return result;
 }
 
-std::u16string EndlessScatteringWarning(std::int64_t rays) {
-    auto digits = [](std::int64_t n) {
-        const std::string text = std::to_string(n);
-        return std::u16string(text.begin(), text.end());
-    };
+namespace {
+
+std::u16string Digits(std::int64_t n) {
+    const std::string text = std::to_string(n);
+    return std::u16string(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::u16string MediaText(const std::vector<std::u16string> &media) {
+    std::u16string names;
+    for (const std::u16string &name : media)
+        names += (names.empty() ? u"" : u", ") + name;
+    return (media.size() > 1 ? u"conversion media " : u"conversion medium ") + names;
+}
+
+std::u16string EndlessScatteringWarning(std::int64_t rays, const std::vector<std::u16string> &media) {
     const bool one = rays == 1;
-    return u"Warning: " + digits(rays) + (one ? u" ray was" : u" rays were") +
-           u" ended in a conversion medium that scattered " + (one ? u"it" : u"them") + u" without end (after " +
-           digits(MaxWalkSteps) + u" steps of the ray walk in a block, or " + digits(MaxLayerEvents) +
-           u" events in one crossing of the conversion layer on the heterostructure): the medium's phosphors "
-           u"scatter so strongly that " + (one ? u"it" : u"these rays") + u" could not be followed to the end. " +
-           (one ? u"It counts" : u"They count") +
+    return u"Warning: " + Digits(rays) + (one ? u" ray was" : u" rays were") + u" ended in " + MediaText(media) +
+           u", which scattered " + (one ? u"it" : u"them") + u" without end (" + Digits(MaxWalkSteps) +
+           u" steps of the ray walk): the phosphors scatter so strongly that " + (one ? u"it" : u"these rays") +
+           u" could not be followed to the end. " + (one ? u"It counts" : u"They count") +
            u" among the failed rays, and the figures stand on the other rays. See the scattering cross sections "
            u"of the medium's phosphors on the Phosphor page.";
+}
+
+std::u16string LayerBoundWarning(std::int64_t rays, const std::vector<std::u16string> &media) {
+    const bool one = rays == 1;
+    return u"Warning: " + Digits(rays) + (one ? u" ray" : u" rays") + u" left a layer of " + MediaText(media) +
+           u" still scattered after " + Digits(MaxLayerEvents) + u" events in one crossing: from there " +
+           (one ? u"it was" : u"each was") +
+           u" taken straight to a face of the layer, so the figures do not follow the rest of " +
+           (one ? u"its" : u"their") +
+           u" way through it. See the scattering cross sections of the medium's phosphors on the Phosphor page.";
 }
 
 std::u16string RayPassStoppedLine(std::int64_t traced, std::int64_t planned) {
@@ -353,10 +398,13 @@ bool RayPassSummary(const TRayPassResult &result, const TRayPassSettings &settin
         SendMessageText(u"Summary:");
     SendMessageText(totalLine);
     SendMessageText(failedLine);
-    // Failed rays a medium scattered without end are said after the block.
+    // Rays a medium scattered without end, or a layer let go at its bound,
+    // are said after the block.
     auto sayEndless = [&result] {
         if (result.endless > 0)
-            SendMessageText(EndlessScatteringWarning(result.endless));
+            SendMessageText(EndlessScatteringWarning(result.endless, result.endlessMedia));
+        if (result.layerBound > 0)
+            SendMessageText(LayerBoundWarning(result.layerBound, result.layerBoundMedia));
     };
 
     if (!(result.totalRays > 10 && t.emittedEnergy > 1e-6)) {

@@ -51,12 +51,19 @@ class TRayPhysics {
     // The ray's life in the lamp (EmitAtHeterostructure, then TraceOneRay):
     // false when it was lost. Its final direction and weight are what leaves.
     virtual bool Trace(int thread, TRayState &state) = 0;
-    // After Trace gave false on this thread: whether the ray was lost to a
-    // conversion medium that scattered it without end, rather than to the
-    // drawing or its mesh.
-    virtual bool ScatteredWithoutEnd(int thread) const {
+    // After Trace gave false on this thread: the name of the conversion medium
+    // that scattered the ray without end; null when it was lost to the drawing
+    // or its mesh.
+    virtual const std::u16string *EndlessMedium(int thread) const {
         (void)thread;
-        return false;
+        return nullptr;
+    }
+    // After Trace gave true: the name of the medium of a conversion layer the
+    // ray left at the layer's bound of events, taken straight to a face; null
+    // when it left every layer it crossed on its own.
+    virtual const std::u16string *LayerBoundMedium(int thread) const {
+        (void)thread;
+        return nullptr;
     }
 };
 
@@ -78,6 +85,9 @@ struct TRayPassResult {
     std::int64_t totalRays = 0;  // rays started
     std::int64_t failed = 0;     // emission, walk or registration failures
     std::int64_t endless = 0;    // of them, rays a medium scattered without end
+    std::int64_t layerBound = 0; // traced rays taken to a layer's face at its bound
+    // The media of those rays, each once, in the order met.
+    std::vector<std::u16string> endlessMedia, layerBoundMedia;
     bool stopped = false;        // ended early by a flag or too many lost rays
     bool tooManyLost = false;
 };
@@ -111,10 +121,14 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
 std::u16string RayPassStoppedLine(std::int64_t traced, std::int64_t planned);
 
 // What a pass says after its summary when some of its failed rays were lost to
-// a conversion medium that scattered them without end (in a block or in the
-// heterostructure's layer): how many, why, what the figures stand on and where
-// to look.
-std::u16string EndlessScatteringWarning(std::int64_t rays);
+// a conversion medium that scattered them without end: how many, in which
+// media, why, what the figures stand on and where to look.
+// "conversion medium Warm white", or "conversion media A, B".
+std::u16string MediaText(const std::vector<std::u16string> &media);
+std::u16string EndlessScatteringWarning(std::int64_t rays, const std::vector<std::u16string> &media);
+// And when some of its traced rays left a conversion layer at its bound of
+// events: the figures do not follow the rest of their way through the layer.
+std::u16string LayerBoundWarning(std::int64_t rays, const std::vector<std::u16string> &media);
 
 // The summary block after the loop, sent to the host and (main pass) kept in
 // the far field's text lines; fills the photometric header, or marks the

@@ -389,8 +389,6 @@ BoundStep MeetBound(TRayState &ray, int s, TRayThread &thread) {
     const TBoundOptics &optics = surface.optics ? *surface.optics : scene.BoundOptics(s);
     const double e0 = ray.weight * RayPhotonEnergy(ray.wavelength);
     const int result = SurfaceInteraction(optics, ray, from, to, normal, thread.materials, thread);
-    if (thread.outcome == RayOutcome::EndlessScattering)
-        return StepEndFailed;
     const double e1 = ray.weight * RayPhotonEnergy(ray.wavelength);
     if (std::fabs(e0 - e1) > 1e-16)
         AddSurfaceAbsorbed(thread, s, segment, SectorAt(ray.position, scene.sectors), e0 - e1);
@@ -611,6 +609,7 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
                 return 0;
             if (code != InteractNone) {
                 ++thread.mediumEvents;
+                thread.scatteringMedium = &pass.media->Item(material.medium);
                 const double d = 0.001 * path;
                 const TPoint start = ray.position;
                 AdvanceRay(ray, d);
@@ -717,6 +716,7 @@ bool TraceOneRay(TRayState &ray, TRayThread &thread) {
     thread.walkSteps = 0;
     thread.retries = 0;
     thread.mediumEvents = 0;
+    thread.scatteringMedium = nullptr;
     if (!scene.grid)
         return Ends(thread, RayOutcome::Lost, false);
     ray.previousCellMark = 0;
@@ -789,6 +789,8 @@ bool TraceOneRay(TRayState &ray, TRayThread &thread) {
 }
 
 bool EmitAtHeterostructure(TRayState &ray, TRayThread &thread) {
+    // A ray's life starts here: no layer has yet seen it at its bound.
+    thread.layerBoundMedium = nullptr;
     const TRayPass &pass = *thread.pass;
     TScene &scene = *pass.scene;
     const int h = scene.heterostructure;
@@ -832,10 +834,9 @@ bool EmitAtHeterostructure(TRayState &ray, TRayThread &thread) {
         TPoint normal;
         normal.z = -1;
         const double e0 = ray.weight * RayPhotonEnergy(ray.wavelength);
-        if (LayerTransport(ray, normal, optics.thickness, BlockRefraction(pass, lower, ray.wavelength),
-                           BlockRefraction(pass, upper, ray.wavelength), optics.layerN, optics.layerK,
-                           pass.layerMedium, thread) == LayerEndless)
-            return false;
+        LayerTransport(ray, normal, optics.thickness, BlockRefraction(pass, lower, ray.wavelength),
+                       BlockRefraction(pass, upper, ray.wavelength), optics.layerN, optics.layerK, pass.layerMedium,
+                       thread);
         // What the layer kept (absorbed, or lost in conversion) is the
         // heterostructure's, like the losses of later crossings.
         const double e1 = ray.weight * RayPhotonEnergy(ray.wavelength);

@@ -33,7 +33,7 @@
 // apart, or that a medium of a real phosphor scatters. A ray that reaches it
 // is lost (RayOutcome::Stalled, or EndlessScattering when most of its passes
 // were events in a medium).
-constexpr std::int64_t MaxWalkSteps = 20'000'000;
+constexpr std::int64_t MaxWalkSteps = MaxScatteringSteps;
 
 // The walk of one ray already placed in a block and cell. True when it ended
 // normally (thread.outcome: Left, Faded or Absorbed); false when it was lost,

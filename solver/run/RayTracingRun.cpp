@@ -92,8 +92,15 @@ class TSceneRayPhysics final : public TRayPhysics {
         walker.outcome = RayOutcome::Running;
         return EmitAtHeterostructure(ray, walker) && TraceOneRay(ray, walker);
     }
-    bool ScatteredWithoutEnd(int thread) const override {
-        return threads[Ix(thread)].thread.outcome == RayOutcome::EndlessScattering;
+    const std::u16string *EndlessMedium(int thread) const override {
+        const TRayThread &walker = threads[Ix(thread)].thread;
+        if (walker.outcome != RayOutcome::EndlessScattering || !walker.scatteringMedium)
+            return nullptr;
+        return &walker.scatteringMedium->Name.Str();
+    }
+    const std::u16string *LayerBoundMedium(int thread) const override {
+        const TRayThread &walker = threads[Ix(thread)].thread;
+        return walker.layerBoundMedium ? &walker.layerBoundMedium->Name.Str() : nullptr;
     }
 
   private:

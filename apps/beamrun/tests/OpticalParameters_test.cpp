@@ -145,8 +145,9 @@ TEST_F(OpticalParameters, EachParameterMovesTheFigureItDecides) {
 // back into the cup and none of it leaves the top, which is what the run
 // gives. A ray that the medium still scatters at the walk's bound is lost and
 // said; a run of few rays ends, warning of the theory's range first and saying
-// both beside the figures. In a layer on the die, every ray that goes in is
-// lost so: the run stops and names the medium, not the drawing.
+// both beside the figures, naming the medium. In a layer on the die, a ray
+// still scattered after the layer's bound of events goes straight to a face:
+// the run ends, and says how many rays did so beside its figures.
 TEST_F(OpticalParameters, ARayleighGarnetRunsToItsEndSayingWhatItsFiguresStandOn) {
     const Edits rayleigh = {{"SctSctType=1;AbsSctType=1;", "SctSctType=2;AbsSctType=1;"}};
     const std::string range =
@@ -170,8 +171,8 @@ TEST_F(OpticalParameters, ARayleighGarnetRunsToItsEndSayingWhatItsFiguresStandOn
     const double failed = Figure(run.output, "Failed rays");
     ASSERT_GE(failed, 1) << run.output;
     const std::string endless = "\nWarning: " + std::to_string(static_cast<int>(failed)) +
-                                (failed == 1 ? " ray was" : " rays were") + " ended in a conversion medium that "
-                                "scattered ";
+                                (failed == 1 ? " ray was" : " rays were") +
+                                " ended in conversion medium Warm white, which scattered ";
     EXPECT_NE(run.output.find(endless), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\n Outside its theory's range:         Rayleigh theory of phosphor Garnet: see the "
                               "warning above\n"),
@@ -179,7 +180,7 @@ TEST_F(OpticalParameters, ARayleighGarnetRunsToItsEndSayingWhatItsFiguresStandOn
         << run.output;
     EXPECT_NE(run.output.find("\n Scattered without end:              " +
                               std::to_string(static_cast<int>(failed)) +
-                              " of the failed rays, in a conversion medium: see the warning above\n"),
+                              " of the failed rays, in conversion medium Warm white: see the warning above\n"),
               std::string::npos)
         << run.output;
 
@@ -187,14 +188,23 @@ TEST_F(OpticalParameters, ARayleighGarnetRunsToItsEndSayingWhatItsFiguresStandOn
     layer.push_back({Filled, "CM=N;"});
     layer.push_back({Heterostructure, "OPTIC=Active;CM=Y;Conv=Warm white;REFIND=1.41;ABSCF=0.02;CD=20;"});
     const beamrun_testing::Run onTheDie = RunWith(layer);
-    EXPECT_EQ(onTheDie.status, 1) << onTheDie.output;
+    ASSERT_EQ(onTheDie.status, 0) << onTheDie.output;
     EXPECT_NE(onTheDie.output.find(range), std::string::npos) << onTheDie.output;
-    EXPECT_NE(onTheDie.output.find("\nError: Too many lost rays, most of them scattered without end in a conversion "
-                                   "medium whose phosphors scatter too strongly for a ray to be followed to its "
-                                   "end.\n"),
+    EXPECT_NE(onTheDie.output.find("\nRay Tracing Completed.\n"), std::string::npos) << onTheDie.output;
+    const double bound = Figure(onTheDie.output, "Left a layer at its bound");
+    ASSERT_GE(bound, 1) << onTheDie.output;
+    const std::string count = std::to_string(static_cast<int>(bound));
+    EXPECT_NE(onTheDie.output.find("\nWarning: " + count + (bound == 1 ? " ray" : " rays") +
+                                   " left a layer of conversion medium Warm white still scattered after 10000 "
+                                   "events in one crossing: "),
               std::string::npos)
         << onTheDie.output;
-    EXPECT_EQ(onTheDie.output.find("incorrect geometry"), std::string::npos) << onTheDie.output;
+    EXPECT_NE(onTheDie.output.find("\n Left a layer at its bound:          " + count +
+                                   " of the traced rays, in a layer of conversion medium Warm white: see the "
+                                   "warning above\n"),
+              std::string::npos)
+        << onTheDie.output;
+    EXPECT_EQ(onTheDie.output.find("Too many lost rays"), std::string::npos) << onTheDie.output;
 }
 
 // Blue light alone lies far from the Planckian locus: its colour temperature

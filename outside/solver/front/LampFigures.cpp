@@ -233,10 +233,13 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
                                            (share < 0.01 ? std::string(" (< 0.01 %)") : Printed(" (%.2f %%)", share))});
         // Rays a medium scattered without end: the medium, not the drawing.
         if (const std::int64_t endless = figures.rays.Endless(); endless > 0)
-            rows.push_back({"Scattered without end",
-                            std::to_string(endless) + " of the failed rays, in a conversion medium: see the "
-                                                      "warning above"});
+            rows.push_back({"Scattered without end", std::to_string(endless) + " of the failed rays, in " +
+                                                         figures.rays.EndlessMedia() + ": see the warning above"});
     }
+    // Rays a layer let go at its bound: their way through it is not followed.
+    if (const std::int64_t bound = figures.rays.LayerBound(); figures.rays.Known() && bound > 0)
+        rows.push_back({"Left a layer at its bound", std::to_string(bound) + " of the traced rays, in a layer of " +
+                                                         figures.rays.LayerBoundMedia() + ": see the warning above"});
     if (figures.flux) {
         rows.push_back({"Luminous flux", Printed("%.2f lm", figures.luminousLm)});
         rows.push_back({"Radiant flux out", Printed("%.4f W", figures.radiantW)});

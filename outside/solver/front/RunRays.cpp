@@ -57,16 +57,27 @@ std::string Rounded(std::int64_t n, bool millions) {
     return std::to_string(digits / unit) + (fraction.empty() ? "" : "." + fraction) + " M";
 }
 
-// "Warning: N rays were ended in a conversion medium ..." (or "1 ray was
-// ended in ..."): N, -1 for any other line.
-std::int64_t EndlessOfWarning(const std::string &text) {
+// "Warning: N rays were ended in conversion medium Warm white, which ..."
+// (or "1 ray was ended in ..."), and "Warning: N rays left a layer of
+// conversion medium Warm white still scattered ...": the count and "conversion
+// medium Warm white"; a count of -1 for any other line.
+struct TRaysInMedia {
+    std::int64_t rays = -1;
+    std::string media;
+};
+TRaysInMedia RaysOfWarning(const std::string &text, const char *one, const char *many, const char *after) {
     const std::string start = "Warning: ";
     if (text.rfind(start, 0) != 0)
-        return -1;
-    for (const std::string ended : {" rays were ended in a conversion medium ", " ray was ended in a conversion medium "})
-        if (const std::size_t at = text.find(ended, start.size()); at != std::string::npos)
-            return CountAfter(text.substr(0, at), start.size());
-    return -1;
+        return {};
+    for (const std::string said : {std::string(many), std::string(one)})
+        if (const std::size_t at = text.find(said, start.size()); at != std::string::npos) {
+            const std::size_t from = at + said.size() - std::string("conversion medi").size();
+            const std::size_t end = text.find(after, from);
+            if (end == std::string::npos)
+                return {};
+            return {CountAfter(text.substr(0, at), start.size()), text.substr(from, end - from)};
+        }
+    return {};
 }
 
 }  // namespace
@@ -79,7 +90,9 @@ void TRunRays::Take(const std::string &line) {
         // A new pass: its own failed count follows.
         total = CountAfter(text, TotalLabel.size());
         failed = -1;
-        endless = 0;
+        endless = layerBound = 0;
+        endlessMedia.clear();
+        layerBoundMedia.clear();
         planned = plannedNext;
         plannedNext = -1;
     } else if (text.rfind(FailedLabel, 0) == 0 && total >= 0) {
@@ -88,8 +101,18 @@ void TRunRays::Take(const std::string &line) {
         plannedNext = n;
     } else if (text == "Ray Tracing Completed.") {
         plannedNext = -1;
-    } else if (const std::int64_t n = EndlessOfWarning(text); n >= 0 && total >= 0) {
-        endless = n;
+    } else if (total >= 0) {
+        const TRaysInMedia endlessRays = RaysOfWarning(text, " ray was ended in conversion medi",
+                                                       " rays were ended in conversion medi", ", which scattered ");
+        const TRaysInMedia boundRays = RaysOfWarning(text, " ray left a layer of conversion medi",
+                                                     " rays left a layer of conversion medi", " still scattered after ");
+        if (endlessRays.rays >= 0) {
+            endless = endlessRays.rays;
+            endlessMedia = endlessRays.media;
+        } else if (boundRays.rays >= 0) {
+            layerBound = boundRays.rays;
+            layerBoundMedia = boundRays.media;
+        }
     }
 }
 

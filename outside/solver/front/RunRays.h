@@ -21,7 +21,11 @@
 // whose failed rays include rays a conversion medium scattered without end
 // says how many after its summary:
 //
-//   Warning: 3 rays were ended in a conversion medium that scattered them without end ...
+//   Warning: 3 rays were ended in conversion medium Warm white, which scattered them without end ...
+//
+// and of its traced rays, those a conversion layer let go at its bound:
+//
+//   Warning: 512 rays left a layer of conversion medium Warm white still scattered after 10000 events ...
 //
 // which the figures say too. A later pass (a heat run's final one) replaces an
 // earlier one's counts.
@@ -36,6 +40,11 @@ class TRunRays {
     std::int64_t Failed() const { return failed; }
     // Of the failed rays, those a conversion medium scattered without end.
     std::int64_t Endless() const { return endless; }
+    // Of the traced rays, those taken to a conversion layer's face at its bound.
+    std::int64_t LayerBound() const { return layerBound; }
+    // "conversion medium Warm white" (or "conversion media A, B") of each.
+    const std::string &EndlessMedia() const { return endlessMedia; }
+    const std::string &LayerBoundMedia() const { return layerBoundMedia; }
     // The last pass ended before its last ray; Planned() is the count it was to trace.
     bool Stopped() const { return planned >= 0; }
     std::int64_t Planned() const { return planned; }
@@ -43,7 +52,8 @@ class TRunRays {
     std::string StoppedText() const;
 
   private:
-    std::int64_t total = -1, failed = -1, endless = 0;
+    std::int64_t total = -1, failed = -1, endless = 0, layerBound = 0;
+    std::string endlessMedia, layerBoundMedia;
     std::int64_t planned = -1;
     // The stop line of the pass whose summary comes next.
     std::int64_t plannedNext = -1;

@@ -289,40 +289,27 @@ struct Medium {
     TConvers medium;
 };
 
-TEST(LayerTransport, ARayStillScatteredAtTheEventBoundIsLostNotTakenToAFace) {
+TEST(LayerTransport, AScatteringLayerEndsAfterAtMostTenThousandEvents) {
     // A free path of 1e-6 um in a layer of 100 um over an opaque base: the ray
-    // scatters until the bound and is still deep in the layer. Taken to a face
-    // it would cross the layer as if the layer were clear; it is lost instead,
-    // as scattered without end, with its weight.
+    // scatters until the event limit, then goes straight to a face and, off the
+    // base, out through the far face. The thread keeps the layer's medium, for
+    // the pass to say such rays beside its figures.
     Medium m(1e6, 0, 1e12, 1);
     Thread t;
     TRayState ray;
     ray.direction = Incoming(0.1);
     ray.wavelength = 450;
-    EXPECT_EQ(LayerTransport(ray, P(0, 0, 1), 100, -1.0, 1.0, 1.0, 1e-20, &m.medium, t.thread), LayerEndless);
-    EXPECT_EQ(t.thread.outcome, RayOutcome::EndlessScattering);
+    EXPECT_EQ(LayerTransport(ray, P(0, 0, 1), 100, -1.0, 1.0, 1.0, 1e-20, &m.medium, t.thread), LayerLeftFar);
     // Five draws per scattering event (four in the medium, one azimuth); passes
     // without an event near the base take one.
     EXPECT_GT(t.random.Draws(), 4u * MaxLayerEvents);
     EXPECT_LT(t.random.Draws(), 5u * MaxLayerEvents + 50);
     EXPECT_EQ(ray.weight, 1.0);
-    // Through SurfaceInteraction the layer bound says the same; behind both
-    // faces an index of 0.01 reflects all but the rays within 0.6 degrees of
-    // the normal, so the ray stays in the layer.
-    TBoundOptics layer;
-    layer.kind = OpticsLayer;
-    layer.thickness = 100;
-    layer.layerN = 1;
-    layer.layerK = 1e-20;
-    Thread u;
-    u.pass.layerMedium = &m.medium;
-    TRayState again;
-    again.direction = Incoming(0.1);
-    again.wavelength = 450;
-    SurfaceInteraction(layer, again, 1, 2, P(0, 0, 1), Materials(1, 0.01, 0.01), u.thread);
-    EXPECT_EQ(u.thread.outcome, RayOutcome::EndlessScattering);
+    EXPECT_NEAR(Dot(ray.direction, ray.direction), 1, 1e-12);
+    EXPECT_EQ(t.thread.layerBoundMedium, &m.medium);
+    EXPECT_EQ(t.thread.outcome, RayOutcome::Running);
 
-    // A medium a ray crosses in a few events is untouched by the bound.
+    // A medium a ray crosses in a few events leaves the thread's mark alone.
     Medium clear(10, 0, 1e8, 1);  // free path 1000 um in 100 um
     Thread w;
     TRayState through;
@@ -330,7 +317,7 @@ TEST(LayerTransport, ARayStillScatteredAtTheEventBoundIsLostNotTakenToAFace) {
     through.wavelength = 450;
     const int r = LayerTransport(through, P(0, 0, 1), 100, -1.0, 1.0, 1.0, 1e-20, &clear.medium, w.thread);
     EXPECT_TRUE(r == LayerLeftFar || r == LayerLeftEntry) << r;
-    EXPECT_EQ(w.thread.outcome, RayOutcome::Running);
+    EXPECT_EQ(w.thread.layerBoundMedium, nullptr);
 }
 
 TEST(LayerTransport, AbsorbedRaysLeaveNoWeightBehind) {

@@ -65,6 +65,8 @@ class ScriptedPhysics : public TRayPhysics {
     // Every n-th ray is lost to a medium that scatters it without end, every
     // m-th to the drawing (0: none).
     std::int64_t endlessEvery = 0, lostEvery = 0;
+    // Every k-th traced ray left a layer at its bound (0: none).
+    std::int64_t boundEvery = 0;
     int begun = 0;
     int ended = 0;
 
@@ -93,6 +95,7 @@ class ScriptedPhysics : public TRayPhysics {
                 return false;
         }
         endless = endlessEvery && index % endlessEvery == 0;
+        bound = boundEvery && index % boundEvery == 0;
         if (loseAll || endless || (lostEvery && index % lostEvery == 0))
             return false;
         if (lostDirectionRay && index == lostDirectionRay)
@@ -103,16 +106,19 @@ class ScriptedPhysics : public TRayPhysics {
         return true;
     }
 
-    bool ScatteredWithoutEnd(int) const override { return endless; }
+    const std::u16string *EndlessMedium(int) const override { return endless ? &warmWhite : nullptr; }
+    const std::u16string *LayerBoundMedium(int) const override { return bound ? &glow : nullptr; }
+    const std::u16string warmWhite = u"Warm white", glow = u"Glow";
 
   private:
     // The ray's index, recovered from its direction's z (exact for the script).
     std::int64_t currentIndex(const TRayState &) const { return index; }
     static thread_local std::int64_t index;
-    static thread_local bool endless;
+    static thread_local bool endless, bound;
 };
 thread_local std::int64_t ScriptedPhysics::index = 0;
 thread_local bool ScriptedPhysics::endless = false;
+thread_local bool ScriptedPhysics::bound = false;
 
 class RayPassTest : public ::testing::Test {
   protected:
@@ -319,8 +325,8 @@ TEST_F(RayPassTest, TooManyLostRays) {
 TEST_F(RayPassTest, RaysScatteredWithoutEndAreCountedAndSaid) {
     const std::string geometry =
         "Error: Too many lost rays, very probably, incorrect geometry specification or interpretation.";
-    const std::string medium = "Error: Too many lost rays, most of them scattered without end in a conversion "
-                               "medium whose phosphors scatter too strongly for a ray to be followed to its end.";
+    const std::string medium = "Error: Too many lost rays, most of them scattered without end in conversion medium "
+                               "Warm white, whose phosphors scatter too strongly for a ray to be followed to its end.";
     const struct Case {
         const char *name;
         std::int64_t endlessEvery, lostEvery, nRays;
@@ -347,15 +353,42 @@ TEST_F(RayPassTest, RaysScatteredWithoutEndAreCountedAndSaid) {
         EXPECT_EQ(CountOf(sent, medium), c.error == &medium ? 1 : 0);
         ASSERT_TRUE(RayPassSummary(result, settings, farField, ies, TPassReport()));
         const std::vector<std::string> summary = TakeLines();
-        const std::string warning = platform::Utf16ToUtf8(EndlessScatteringWarning(c.endless));
+        const std::string warning = platform::Utf16ToUtf8(EndlessScatteringWarning(c.endless, {u"Warm white"}));
         EXPECT_EQ(CountOf(summary, warning), 1);
         // After the whole block, whose counts it speaks of.
         EXPECT_EQ(summary.back(), warning);
         EXPECT_EQ(warning.rfind("Warning: " + std::to_string(c.endless) +
-                                    (c.endless == 1 ? " ray was" : " rays were") + " ended in a conversion medium ",
+                                    (c.endless == 1 ? " ray was" : " rays were") +
+                                    " ended in conversion medium Warm white, which scattered ",
                                 0),
                   0u);
     }
+    // Traced rays a layer let go at its bound count among the traced rays and
+    // are said last, with the layer's medium, on four threads as on one.
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        ScriptedPhysics physics;
+        physics.endlessEvery = 100;
+        physics.boundEvery = 3;
+        const TRayPassResult result = Pass(physics, 1000, threads);
+        TakeLines();
+        EXPECT_FALSE(result.tooManyLost);
+        EXPECT_EQ(result.failed, 10);
+        // Every third ray but those of them lost (multiples of 300).
+        EXPECT_EQ(result.layerBound, 333 - 3);
+        EXPECT_EQ(result.layerBoundMedia, std::vector<std::u16string>{u"Glow"});
+        ASSERT_TRUE(RayPassSummary(result, settings, farField, ies, TPassReport()));
+        const std::vector<std::string> summary = TakeLines();
+        ASSERT_GE(summary.size(), 2u);
+        EXPECT_EQ(summary[summary.size() - 2], platform::Utf16ToUtf8(EndlessScatteringWarning(10, {u"Warm white"})));
+        EXPECT_EQ(summary.back(),
+                  "Warning: 330 rays left a layer of conversion medium Glow still scattered after 10000 events in one "
+                  "crossing: from there each was taken straight to a face of the layer, so the figures do not follow "
+                  "the rest of their way through it. See the scattering cross sections of the medium's phosphors on "
+                  "the Phosphor page.");
+    }
+    EXPECT_EQ(platform::Utf16ToUtf8(MediaText({u"A", u"B"})), "conversion media A, B");
+
     // A pass without such rays says nothing of them.
     ScriptedPhysics plain;
     ASSERT_TRUE(RayPassSummary(Pass(plain, 1000, 2), settings, farField, ies, TPassReport()));

@@ -171,31 +171,46 @@ TEST(RunRays, NoColourFiguresFromAPassWithoutPhotometry) {
     }
 }
 
-// Failed rays a conversion medium scattered without end are said beside the
-// failed rays, for the last pass only; the phosphors whose Rayleigh
+// Failed rays a conversion medium scattered without end, and traced rays a
+// layer let go at its bound, are said beside the failed rays with their media,
+// for the last pass only; the phosphors whose Rayleigh
 // description is far outside its range are said beside the figures, once each.
 TEST(RunRays, RaysScatteredWithoutEndAndTheoriesOutOfRangeStandBesideTheFigures) {
-    const std::string endless3 = "Warning: 3 rays were ended in a conversion medium that scattered them without end "
-                                 "(after 20000000 steps of the ray walk in a block, ...";
-    const std::string endless1 = "Warning: 1 ray was ended in a conversion medium that scattered it without end (...";
+    const std::string endless3 = "Warning: 3 rays were ended in conversion medium Warm white, which scattered them "
+                                 "without end (20000000 steps of the ray walk): ...";
+    const std::string endless1 = "Warning: 1 ray was ended in conversion media A, B, which scattered it without end (...";
+    const std::string bound5 = "Warning: 5 rays left a layer of conversion medium Warm white still scattered after "
+                               "10000 events in one crossing: ...";
+    const std::string bound1 = "Warning: 1 ray left a layer of conversion medium Glow, Green still scattered after "
+                               "10000 events in one crossing: ...";
     const std::string rayleigh = "Warning: Phosphor Garnet: Rayleigh theory is chosen for its scattering cross "
                                  "section, but the theory holds only for ...";
     const struct {
         const char *name;
         std::vector<std::string> lines;
         long long endless;
+        const char *endlessMedia;
+        long long bound;
+        const char *boundMedia;
     } cases[] = {
-        {"after the summary", {" Total rays:            100", " Failed rays:           3", "-----", endless3}, 3},
-        {"one ray", {" Total rays:            100", " Failed rays:           1", endless1 + "\r"}, 1},
-        {"an earlier pass's", {" Total rays:            100", " Failed rays:           3", endless3,
-                               " Total rays:            400", " Failed rays:           0"}, 0},
-        {"no pass yet", {endless3}, 0},
+        {"after the summary",
+         {" Total rays:            100", " Failed rays:           3", "-----", endless3, bound5},
+         3, "conversion medium Warm white", 5, "conversion medium Warm white"},
+        {"one ray", {" Total rays:            100", " Failed rays:           1", endless1 + "\r", bound1}, 1,
+         "conversion media A, B", 1, "conversion medium Glow, Green"},
+        {"an earlier pass's", {" Total rays:            100", " Failed rays:           3", endless3, bound5,
+                               " Total rays:            400", " Failed rays:           0"}, 0, "", 0, ""},
+        {"no pass yet", {endless3, bound5}, 0, "", 0, ""},
         {"another warning", {" Total rays:            100", " Failed rays:           3",
-                             "Warning: 3 rays were lost."}, 0},
+                             "Warning: 3 rays were lost."}, 0, "", 0, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Taken(c.lines).Endless(), c.endless);
+        const TRunRays rays = Taken(c.lines);
+        EXPECT_EQ(rays.Endless(), c.endless);
+        EXPECT_EQ(rays.EndlessMedia(), c.endlessMedia);
+        EXPECT_EQ(rays.LayerBound(), c.bound);
+        EXPECT_EQ(rays.LayerBoundMedia(), c.boundMedia);
     }
 
     TLampFigures figures;
@@ -203,17 +218,25 @@ TEST(RunRays, RaysScatteredWithoutEndAndTheoriesOutOfRangeStandBesideTheFigures)
     figures.flux = true;
     for (const std::string &line : {rayleigh, std::string("Drive of the LED dice: Manual."), rayleigh})
         figures.drive.Take(line);
-    figures.rays = Taken({" Total rays:            100", " Failed rays:           3", endless3});
+    figures.rays = Taken({" Total rays:            100", " Failed rays:           3", endless3, bound5});
     const std::string text = FormatLampFigures(figures);
     EXPECT_NE(text.find(" Outside its theory's range:         Rayleigh theory of phosphor Garnet: see the warning "
                         "above\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find(" Failed rays:                        3 of 100 (3.00 %)\n"
-                        " Scattered without end:              3 of the failed rays, in a conversion medium: see the "
-                        "warning above\n"),
+                        " Scattered without end:              3 of the failed rays, in conversion medium Warm white: "
+                        "see the warning above\n"
+                        " Left a layer at its bound:          5 of the traced rays, in a layer of conversion medium "
+                        "Warm white: see the warning above\n"),
               std::string::npos)
         << text;
     figures.rays = Taken({" Total rays:            100", " Failed rays:           3"});
     EXPECT_EQ(FormatLampFigures(figures).find("Scattered without end"), std::string::npos);
+    EXPECT_EQ(FormatLampFigures(figures).find("Left a layer"), std::string::npos);
+    // A layer's rays are traced rays: said with no failed ray too.
+    figures.rays = Taken({" Total rays:            100", " Failed rays:           0", bound5});
+    EXPECT_NE(FormatLampFigures(figures).find("\n Left a layer at its bound:          5 of the traced rays"),
+              std::string::npos)
+        << FormatLampFigures(figures);
 }

@@ -2750,6 +2750,11 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
                                   " Its settings are not read: the run takes the defaults.\n"),
                   std::string::npos)
             << run.output;
+        // Beside the figures too, not only before the run.
+        EXPECT_NE(run.output.find("; the rest at their defaults, as the project's own settings were not read: "
+                                  "Section %Solver: " + cause + "\n"),
+                  std::string::npos)
+            << run.output;
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
     }
 

@@ -507,10 +507,17 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         restoreFile = keptCopy.Path();
     }
 
-    // The lines after the last "%END" are cut from `text` as the user's:
-    // a section line among them is still searched for in another case.
+    // The lines after the last "%END" are cut from `text` as the user's notes:
+    // a section line among them is searched for in another case only when the
+    // file does not hold the section itself.
     const std::string whole = text;
     const std::vector<PartRead> parts = ReadParts(file, text);
+    const auto otherCaseCause = [&whole, &text](const std::string &name) {
+        if (std::string cause = platform::SectionNameInOtherCase(text, name); !cause.empty() ||
+            platform::FindSectionLine(text, name) != std::string_view::npos)
+            return cause;
+        return platform::SectionNameInOtherCase(whole, name, std::string_view(whole).substr(text.size()));
+    };
     std::string failed, missing, notes, blocked, leftOut, otherCase;
     // Parts a library took though the file ends inside them: what it holds may be
     // cut short, so it is opened empty as the others that failed.
@@ -535,15 +542,17 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         // without it.
         PartRead judged = part;
         if (part.present) {
-            const std::string_view own = platform::SectionStretch(whole, section);
-            std::vector<std::pair<std::string, std::string_view>> readWith{{section, whole}};
+            const std::string_view own = platform::SectionStretch(text, section);
+            std::vector<std::pair<std::string, std::string_view>> readWith{{section, text}};
             if (part.part->trailer)
-                readWith.emplace_back(Utf8(part.part->trailer), whole);
+                readWith.emplace_back(Utf8(part.part->trailer), text);
             if (part.part->solverSections)
                 for (const char *name : SolverSections)
                     readWith.emplace_back(name, own);
             for (const auto &[name, within] : readWith)
-                if (const std::string cause = platform::SectionNameInOtherCase(whole, name, within); !cause.empty()) {
+                if (const std::string cause = within.data() == text.data() && within.size() == text.size() ? otherCaseCause(name)
+                                              : platform::SectionNameInOtherCase(text, name, within);
+                    !cause.empty()) {
                     const bool held = platform::FindSectionLine(within, name) != std::string_view::npos;
                     (held ? otherCase : failed) += "\n" + name + ": " + cause + OtherCaseKept;
                     if (held)
@@ -554,7 +563,7 @@ bool Hub::LoadFromFile(const std::u16string &file) {
                 }
         }
         if (!part.present) {
-            if (const std::string cause = platform::SectionNameInOtherCase(whole, section); !cause.empty())
+            if (const std::string cause = otherCaseCause(section); !cause.empty())
                 failed += "\n" + section + ": " + cause + OtherCaseKept;
             else
                 missing += (missing.empty() ? "" : ", ") + section;

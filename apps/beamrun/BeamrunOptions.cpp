@@ -72,7 +72,7 @@ void TakeProjectSettings(const std::vector<std::string> &stored, TBeamrunOptions
 
 }  // namespace
 
-std::string BeamrunSettingsLine(const TBeamrunOptions &options) {
+std::string BeamrunSettingsLine(const TBeamrunOptions &options, const std::string &projectUnread) {
     using Source = TBeamrunOptions::Source;
     const auto &table = SolverOptions();
     const auto sourceOf = [&](const char *key) {
@@ -119,6 +119,8 @@ std::string BeamrunSettingsLine(const TBeamrunOptions &options) {
     }
     if (!unread.empty())
         line += "; not read by this run: " + unread;
+    if (!projectUnread.empty())
+        return line + "; the rest at their defaults, as the project's own settings were not read: " + projectUnread;
     return line + "; the rest at their defaults.";
 }
 

@@ -53,8 +53,9 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
                                 TBeamrunOptions &options, const ProjectSettingsReader &readProject = {});
 
 // The settings the run used, for its summary: the run kind, then each value
-// given on the command line or taken from the project, with where it came from.
-std::string BeamrunSettingsLine(const TBeamrunOptions &options);
+// given on the command line or taken from the project, with where it came from;
+// projectUnread, when not empty, is why the project's own settings were not read.
+std::string BeamrunSettingsLine(const TBeamrunOptions &options, const std::string &projectUnread = {});
 
 // The --help text.
 std::string BeamrunHelp(int threadsDefault);

@@ -379,7 +379,8 @@ int main(int argc, char **argv) {
     // the defaults of this run; a setting the page would not take keeps the
     // solver's default, with a word.
     std::vector<std::string> settingsWarnings;
-    const auto readProject = [&settingsWarnings](const std::string &project) {
+    std::string settingsUnread;
+    const auto readProject = [&settingsWarnings, &settingsUnread](const std::string &project) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(project, ec) || !IsProjectFile(project))
             return std::vector<std::string>();
@@ -388,8 +389,10 @@ int main(int argc, char **argv) {
             return std::vector<std::string>();
         // Held only under a name in another case, the settings are not the run's: said, as the open says it.
         const std::string text = ReadText(project);
-        if (const std::string note = platform::OtherCaseNote(text, "%Solver", text); !note.empty())
+        if (const std::string note = platform::OtherCaseNote(text, "%Solver", text); !note.empty()) {
             settingsWarnings.push_back(note.substr(1) + " Its settings are not read: the run takes the defaults.");
+            settingsUnread = note.substr(1);
+        }
         return stored.Values();
     };
     const std::string usageError =
@@ -526,7 +529,7 @@ int main(int argc, char **argv) {
     // replaced them: none is this run's, even where a copy (a new file) went back.
     const bool writeFailed = !shown.WriteError().empty();
     const std::vector<std::string> written = writeFailed ? std::vector<std::string>() : files.WrittenFiles();
-    std::printf("%s\n", BeamrunSettingsLine(options).c_str());
+    std::printf("%s\n", BeamrunSettingsLine(options, settingsUnread).c_str());
     // A run that wrote nothing computed no temperature either (a stop before
     // its heat loop): the dice's start temperatures are no figures; nor does
     // a plain ray-tracing run compute one.

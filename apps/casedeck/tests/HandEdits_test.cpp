@@ -2910,7 +2910,32 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
                                   " Its settings are not read: the run takes the defaults.\n"),
                   std::string::npos)
             << run.output;
+        // Beside the figures too, not only before the run.
+        EXPECT_NE(run.output.find("; the rest at their defaults, as the project's own settings were not read: "
+                                  "Section %Solver: " + cause + "\n"),
+                  std::string::npos)
+            << run.output;
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+    }
+
+    // The user's notes after the last "%END" may hold a line of a section's
+    // name in another case: the sections the file holds are read, and nobody
+    // names the note.
+    {
+        std::string noted = example;
+        const std::size_t end = noted.rfind("\n%END");
+        ASSERT_NE(end, std::string::npos);
+        noted.insert(noted.find('\n', end + 1) + 1,
+                     "My notes\r\n%led\r\n%solver\r\n%materials\r\n%geometry\r\n%electric\r\n%grids\r\n");
+        const std::string notedFile = Write("notes.kvr", noted);
+        ASSERT_TRUE(Open(notedFile, &boxes));
+        EXPECT_EQ(boxes, "");
+        const beamrun_testing::Run run = Beamrun(notedFile);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("Warning: The project's run settings"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("holds \""), std::string::npos) << run.output;
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        EXPECT_NE(ReadFile(saved).find("My notes\r\n%led\r\n"), std::string::npos);
     }
 
     // A count one off in "%LED" and in "%Materials": Yes keeps the LED type

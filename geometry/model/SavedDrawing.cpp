@@ -6,9 +6,6 @@
 #include <QFile>
 #include <QStringList>
 
-#include <cstdint>
-#include <set>
-
 
 QString CheckFaultText(const DwgKontur &drawing, const QString &message) {
     // The shared-edge message names its own objects.
@@ -27,27 +24,6 @@ std::string SavedDrawingRefusal(const std::string &projectPath, const std::strin
     if (!SerOk())
         return std::string();
     drawing.CurrentFrame = 1;
-    // Blocks that hold every edge of the drawing, each with its grid of now,
-    // are the drawing's: they run as saved, also where a later, stricter Check
-    // would refuse the drawing.
-    std::set<std::int32_t> held;
-    bool current = true;
-    for (int b = 1; b <= drawing.ContourCount; ++b) {
-        if (!drawing.IsBlock(b)) continue;
-        current = current && drawing.GridUpToDate(b);
-        for (const auto &[k, e] : drawing.BlockEdges(b)) {
-            const std::int32_t id = drawing.Contours[k].Objects[std::size_t(e)].EdgeId;
-            held.insert(id < 0 ? -id : id);
-        }
-    }
-    const auto heldAll = [&](const auto &edges, int count) {
-        for (int i = 1; i <= count; ++i)
-            if (held.count(edges[i].Id) == 0) return false;
-        return true;
-    };
-    if (current && heldAll(drawing.Lines, drawing.LineCount) && heldAll(drawing.Arcs, drawing.ArcCount) &&
-        heldAll(drawing.Splines, drawing.SplineCount))
-        return std::string();
     QString message, gridMessage;
     int faultyFrame = 0;
     drawing.ValidateGeometry(false, message, gridMessage, faultyFrame);

@@ -13,11 +13,8 @@ class DwgKontur;
 // not ask for it): they may belong to a drawing that is no longer there.
 //
 // The drawing is read from its section (`section`: "%Geometry" or
-// "%ActiveGeometry") as the editor opens it. Where its blocks hold every edge
-// of it, each block with the grid of its edges as they are now, the grids are
-// the drawing's and it runs as saved (also a drawing a later, stricter Check
-// refuses). Otherwise it is validated as Check validates it, without meshing.
-// Returns, in UTF-8 and without "Error: ":
+// "%ActiveGeometry") as the editor opens it and validated as Check validates
+// it, without meshing. Returns, in UTF-8 and without "Error: ":
 // - for a fault, Check's own words: the fault, the objects it marked and the
 //   cure;
 // - for a drawing that passes but whose blocks the file holds no current grid

@@ -1,11 +1,6 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 #include <string>
-
-class DwgKontur;
 
 // Check's verdict on a drawing as a project file holds it, for a run that has
 // the file alone (beamrun). The file's grids and blocks were written from the
@@ -19,17 +14,9 @@ class DwgKontur;
 //   cure;
 // - for a drawing that passes but whose blocks the file holds no current grid
 //   of (a closed outline drawn and saved unchecked, an edge moved by hand in
-//   the file), Check's words for blocks without a grid;
+//   the file), those blocks and where to mesh them, in the run's words for a
+//   block without a grid;
 // - "" when the file's grids are the drawing's, or when the section cannot be
 //   read as a drawing (the solver's readers name what is wrong with it).
 // Reads the file only; nothing is written.
 std::string SavedDrawingRefusal(const std::string &projectPath, const std::string &section);
-
-// Check's words for the fault the drawing's validation found: its message and,
-// when the message does not name its objects itself, the objects it marked and
-// the cure.
-QString CheckFaultText(const DwgKontur &drawing, const QString &message);
-
-// Check's words for blocks without a current grid ("These blocks have no
-// grid: ...", with where to mesh them), named as BlockLabel names them.
-QString BlocksWithoutGridCheckText(const QStringList &blocks);

@@ -3077,13 +3077,6 @@ QString DwgKontur::FaultyObjectsText() const {
     return CrossingCure.isEmpty() ? text : text + QLatin1Char('\n') + CrossingCure;
 }
 
-QString DwgKontur::CheckFaultText(const QString &message) const {
-    // The shared-edge message names its own objects.
-    const QString marked = FaultyObjectsText();
-    if (marked.isEmpty() || message.contains(QLatin1String("Id="))) return message;
-    return message + QLatin1Char('\n') + marked;
-}
-
 // ---------------------------------------------------------------------------
 // Block tags and selection
 

@@ -209,9 +209,6 @@ class DwgKontur : public DwgFlags {
     // first nine, empty when none; after a touch, how to mend it on the next line
     // ("Split line Id=4 where line Id=9 ends on it.").
     QString FaultyObjectsText() const;
-    // Check's words for the fault ValidateGeometry found: its message and, when
-    // the message does not name its objects itself, the marked ones and the cure.
-    QString CheckFaultText(const QString &message) const;
     // The findings of the last validation, best first (empty when it passed).
     const DrawingFindings &LastFindings() const { return findings; }
     // The cure line of a finding, in Check's words.

@@ -45,8 +45,11 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
         if (faultsShownBefore || fault) document.Redraw();
         editor.CmEnableMainWindow(1);
         if (fault) {
-            // The objects the check marked, so the user finds them in a large drawing.
-            WarningBox(editor.CurrentPageWindow(), document.CheckFaultText(message), QStringLiteral("Geometry"));
+            // The objects the check marked, so the user finds them in a large drawing
+            // (the shared-edge message names its own).
+            const QString marked = document.FaultyObjectsText();
+            if (!marked.isEmpty() && !message.contains(QLatin1String("Id="))) message += QLatin1Char('\n') + marked;
+            WarningBox(editor.CurrentPageWindow(), message, QStringLiteral("Geometry"));
             return false;
         }
     }

@@ -29,6 +29,14 @@ constexpr double DieMid = 282.8427124;
 constexpr int RunTimeoutMs = 300000;
 const std::string Passed = "The project passed the check.";
 
+// The first line of a run's output that is an error.
+std::string FirstError(const std::string &output) {
+    const std::size_t at = output.rfind("Error: ", 0) == 0 ? 0 : output.find("\nError: ");
+    if (at == std::string::npos) return std::string();
+    const std::size_t from = at == 0 ? 0 : at + 1;
+    return output.substr(from, output.find('\n', from) - from);
+}
+
 class DieRing : public ShownExampleCasedeck {
   protected:
     // Project > Check: the boxes it showed.
@@ -123,7 +131,7 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
         {"a hundredth wider", false, 400.01, OffItsEdges, 0},
         {"a tenth wider", false, 400.1, OffItsEdges, 0},
         {"a half wider", false, 400.5, OffItsEdges, 25},
-        {"wider than the circle rule", false, 402, OffTheCircle, 0},
+        {"at the circle rule's limit", false, 402, OffItsEdges, 10},
         {"much wider", false, 410, OffTheCircle, 0},
         {"narrower", false, 399, Crossing, 0},
         {"mirrored, a little wider", true, 401, OffItsEdges, 15},
@@ -169,12 +177,12 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
             EXPECT_EQ(run.status, 1) << run.output;
             EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
             if (row.verdict == OffTheCircle) {
+                // Where the grid is also off the die's edges, the run names
+                // the circle first too, measured on the drawing: no count of
+                // intervals cures it.
                 EXPECT_EQ(boxes[0].rfind(circle, 0), 0u) << boxes[0];
-                // The run reads the grids before it measures their outline:
-                // where the grid is also off the die's edges it says that.
-                if (run.output.find(" does not fit the block: ") == std::string::npos) {
-                    EXPECT_NE(run.output.find("Error: " + circle), std::string::npos) << run.output;
-                }
+                EXPECT_EQ(FirstError(run.output), "Error: " + circle) << run.output;
+                EXPECT_EQ(run.output.find(" does not fit the block: "), std::string::npos) << run.output;
                 continue;
             }
             // "The grid of "No Name" (ID=2) does not fit the block: its boundary
@@ -190,6 +198,7 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
             EXPECT_NE(run.output.find(stretch + ", which \"#LINES\" gives it"), std::string::npos)
                 << stretch << "\n" << run.output;
             EXPECT_NE(run.output.find(ends), std::string::npos) << ends << "\n" << run.output;
+            EXPECT_NE(FirstError(run.output).find(stretch), std::string::npos) << run.output;
             if (row.intervals > 0) {
                 const std::string cure = "On the Grids page click the block's shortest edge, Id=";
                 const std::string count = ", and give it " + std::to_string(row.intervals) +
@@ -222,6 +231,51 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
         EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Warning: Area mismatch"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+    }
+}
+
+using DieGrid = DieRing;
+
+// The example's die drawn on the heterostructure's circle, its grid moved off
+// the die's edges by hand (a corner node moved along an edge, or off it): the
+// grid is not the outline, so no road measures the circle on it: the
+// file's grid is refused by beamrun for that, and nothing is said of the
+// circle; casedeck, whose Check meshes the die anew, saves a project that runs.
+TEST_F(DieGrid, AGridOffTheDieIsNamedBeforeTheCircle) {
+    const std::string corner = "565.685425 0.000000 \r\n%\r\n1 2 4 3";
+    const struct {
+        const char *name, *node;
+    } rows[] = {{"along its edge", "500.000000 0.000000"}, {"off its edge", "565.685425 30.000000"}};
+    const std::string text = ReadFile(project);
+    const std::size_t at = text.find(corner, text.find("%GRID1", text.find("%ActiveGeometry")));
+    ASSERT_NE(at, std::string::npos);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string moved = text;
+        moved.replace(at, 19, row.node);
+        const std::string file = folder.File(std::string("die-") + std::to_string(&row - rows) + ".kvr");
+        beamrun_testing::WriteText(file, moved);
+
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(FirstError(run.output).find("the grid %GRID1 of block ID="), std::string::npos) << run.output;
+        EXPECT_NE(FirstError(run.output).find(" does not fit the block: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Heterostructure"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
+
+        // In casedeck the die's grid is the editor's own: Check meshes it
+        // anew, and the saved project runs.
+        dialogs.answer = MrNo;
+        messages.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        editor = ShowPage(window, 2, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(Check(), std::vector<std::string>{});
+        EXPECT_EQ(Status(), Passed);
+        ASSERT_TRUE(window.SaveProject());
+        const beamrun_testing::Run cured = Beamrun(file);
+        EXPECT_EQ(cured.status, 0) << cured.output;
+        EXPECT_NE(cured.output.find("End solver: Ok."), std::string::npos) << cured.output;
     }
 }
 

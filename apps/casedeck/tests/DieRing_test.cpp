@@ -158,6 +158,16 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
         if (row.verdict == Crossing) {
             EXPECT_EQ(boxes[0].rfind("Crossing objects found.", 0), 0u) << boxes[0];
             EXPECT_NE(Status(), Passed);
+            // Saved as it is (a save does not ask for Check): the ring is
+            // loose arcs of no block, the die's block and grid are as they
+            // were and fit, and the run takes the die alone, as the blocks give it.
+            const std::string saved = folder.File("ring" + std::to_string(++n) + ".kvr");
+            ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+            const std::string dice = ReadFile(saved).substr(ReadFile(saved).find("%ActiveGeometry"));
+            EXPECT_EQ(NumberOf(dice, "arcs"), 4);
+            const beamrun_testing::Run run = Beamrun(saved);
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
             continue;
         }
         EXPECT_NE(boxes[0].find(" no grid: "), std::string::npos) << boxes[0];

@@ -184,7 +184,10 @@ int NodeOffHeterostructureCircle(const std::vector<std::array<double, 2>> &nodes
                                  double radius) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const double r = std::hypot(nodes[i][0] - centre[0], nodes[i][1] - centre[1]);
-        if (std::fabs(r - radius) > 0.005 * radius) return int(i);
+        // 0.5 % itself is within, to a hundred-thousandth of the radius: a
+        // node on that limit is judged alike as drawn, as meshed and as
+        // rounded in the saved file.
+        if (std::fabs(r - radius) > 0.00501 * radius) return int(i);
     }
     return -1;
 }

@@ -286,6 +286,7 @@ std::string PointText(Point p) {
 struct DrawnEdge {
     Point from, to;
     bool straight = false;
+    int fromPoint = 0, toPoint = 0;  // the points' numbers
 };
 struct DrawnEdges {
     std::map<int, DrawnEdge> ends;
@@ -346,7 +347,8 @@ DrawnEdges DrawingEdgeEnds(std::string_view body) {
     for (const Edge &edge : edges)
         if (edge.id > 0 && valid(edge.first) && valid(edge.last))
             drawn.ends.emplace(edge.id, DrawnEdge{points[static_cast<std::size_t>(edge.first)],
-                                                  points[static_cast<std::size_t>(edge.last)], edge.straight});
+                                                  points[static_cast<std::size_t>(edge.last)], edge.straight,
+                                                  edge.first, edge.last});
     return drawn;
 }
 
@@ -519,7 +521,8 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
                 return {opening + where + "boundary stretch " + std::to_string(b) + " of " + block +
                             " is not one run of cell edges.",
                         ""};
-            const auto [from, to, straight] = edge->second;
+            const Point from = edge->second.from, to = edge->second.to;
+            const bool straight = edge->second.straight;
             // Within the drawing's zero a point lies on its edge, as the drawing
             // itself takes it (a file rounded by another program fits).
             const double scale = std::abs(from.x) + std::abs(from.y) + std::abs(to.x) + std::abs(to.y);
@@ -615,6 +618,16 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
         faults.push_back({label, "Error: " + BlocksWithoutGridText({block}, drawingSection), true});
     }
     return faults;
+}
+
+std::map<int, std::array<DrawnEnd, 2>> DrawingEdgeEndsOf(std::string_view file, std::string_view drawingSection) {
+    std::map<int, std::array<DrawnEnd, 2>> ends;
+    const SectionBody drawing = FindSectionBody(SectionStretch(file, drawingSection), drawingSection);
+    if (!drawing.found)
+        return ends;
+    for (const auto &[id, edge] : DrawingEdgeEnds(drawing.body).ends)
+        ends[id] = {DrawnEnd{edge.from.x, edge.from.y, edge.fromPoint}, DrawnEnd{edge.to.x, edge.to.y, edge.toPoint}};
+    return ends;
 }
 
 std::vector<GridFault> CheckGridsSection(std::string_view file, std::string_view drawingSection,

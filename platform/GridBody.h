@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,15 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
                                         bool stopAtFirst, bool takeMisfits = false);
 std::vector<GridFault> CheckGridsSection(std::string_view file, std::string_view drawingSection,
                                          const std::vector<std::string> &labels);
+
+// The two ends of each line, arc and spline of a drawing (`drawingSection`),
+// by edge ID, with their points' numbers: where its blocks' grids must run.
+// Records that cannot be read are left out.
+struct DrawnEnd {
+    double x = 0, y = 0;
+    int point = 0;
+};
+std::map<int, std::array<DrawnEnd, 2>> DrawingEdgeEndsOf(std::string_view file, std::string_view drawingSection);
 
 // "Error: Grid in 1 block not found: "Lens" (ID=2). Mesh it on the Grids page
 // of the lamp geometry.", for the blocks given as ""Lens" (ID=2)" of the drawing

@@ -11,7 +11,6 @@
 #include "apps/beamrun/ModuleOptions.h"
 #include "apps/beamrun/ProjectFileCheck.h"
 #include "apps/beamrun/ResultFiles.h"
-#include "geometry/model/SavedDrawing.h"
 #include "outside/solver/front/CircuitFile.h"
 #include "outside/solver/front/LampFigures.h"
 #include "outside/solver/front/RunDrive.h"
@@ -473,21 +472,8 @@ int main(int argc, char **argv) {
     TStopRequest stop;
     bool ok = false;
     std::string startError;
-    // The grids the file holds are run only where they are the drawings' own:
-    // a drawing saved without passing Check is refused in Check's words.
-    std::string drawingRefusal;
-    if (!options.circuit && std::filesystem::is_regular_file(options.project, projectError))
-        for (const char *section : {"%Geometry", "%ActiveGeometry"})
-            if (drawingRefusal.empty())
-                drawingRefusal = SavedDrawingRefusal(options.project, section);
     if (options.circuit) {
         ok = RunCircuit(solver, hostPath, options, files, temperatureK);
-    } else if (!drawingRefusal.empty()) {
-        // Line by line: the run's last line repeats the first alone.
-        startError = "Error: " + drawingRefusal;
-        std::istringstream lines(startError);
-        for (std::string line; std::getline(lines, line);)
-            shown.Line(line);
     } else {
         // The poller: progress, and Ctrl-C turned into the stop flags: the first
         // ends the current loop (its results are kept), the second stops at once.

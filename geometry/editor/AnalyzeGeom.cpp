@@ -3,7 +3,6 @@
 #include "foundation/FDialogs.h"
 #include "foundation/Utils.h"
 #include "geometry/model/DwComplete.h"
-#include "geometry/model/SavedDrawing.h"
 #include "platform/BlockMaterial.h"
 #include "platform/DiceDrawing.h"
 
@@ -46,8 +45,11 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
         if (faultsShownBefore || fault) document.Redraw();
         editor.CmEnableMainWindow(1);
         if (fault) {
-            // The objects the check marked, so the user finds them in a large drawing.
-            WarningBox(editor.CurrentPageWindow(), CheckFaultText(document, message), QStringLiteral("Geometry"));
+            // The objects the check marked, so the user finds them in a large drawing
+            // (the shared-edge message names its own).
+            const QString marked = document.FaultyObjectsText();
+            if (!marked.isEmpty() && !message.contains(QLatin1String("Id="))) message += QLatin1Char('\n') + marked;
+            WarningBox(editor.CurrentPageWindow(), message, QStringLiteral("Geometry"));
             return false;
         }
     }
@@ -57,7 +59,11 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
         const QStringList failures = gridMessage.isEmpty() ? document.GridFailures() : QStringList();
         if (!failures.isEmpty()) gridMessage = failures.join(QLatin1Char('\n'));
         if (!gridMessage.isEmpty()) gridMessage += QLatin1Char('\n');
-        gridMessage += BlocksWithoutGridCheckText(missing);
+        gridMessage += (missing.size() == 1 ? QStringLiteral("This block has no grid: ")
+                                            : QStringLiteral("These blocks have no grid: ")) +
+                       missing.join(QStringLiteral(", ")) +
+                       (missing.size() == 1 ? QStringLiteral(".\nMesh it") : QStringLiteral(".\nMesh them")) +
+                       QStringLiteral(" on the Grids page: the solver needs the grid of every block.");
     }
     if (!gridMessage.isEmpty()) ErrorBox(editor.CurrentPageWindow(), gridMessage, QStringLiteral("Grids"));
     return true;

@@ -124,6 +124,12 @@ TEST(DiceDrawing, OutlineNodesOnTheHeterostructureCircle) {
     EXPECT_EQ(platform::NodeOffHeterostructureCircle(square, centre, r), -1);
     for (const auto &[scale, off] : std::vector<std::pair<double, int>>{{1.004, -1}, {1.006, 0}, {0.996, -1}, {0.994, 0}})
         EXPECT_EQ(platform::NodeOffHeterostructureCircle(square, centre, r * scale), off) << scale;
+    // A node at 0.5 % is within, as drawn and as a saved file rounds it.
+    for (const double off : {2.0, 2.0 + 1e-12, 2.0 + 2e-5, 2.0 - 2e-5}) {
+        const std::vector<std::array<double, 2>> node{{centre[0] + r + off, centre[1]}};
+        EXPECT_EQ(platform::NodeOffHeterostructureCircle(node, centre, r), -1) << off;
+    }
+    EXPECT_EQ(platform::NodeOffHeterostructureCircle({{centre[0] + r + 2.01, centre[1]}}, centre, r), 0);
     // A cut ending mid side: no circle through the outline.
     std::vector<std::array<double, 2>> cut = square;
     cut.push_back({(square[0][0] + square[1][0]) / 2, (square[0][1] + square[1][1]) / 2});

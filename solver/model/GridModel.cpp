@@ -263,6 +263,7 @@ bool FindParamValue(std::u16string &value, const TParameter &record, const std::
 
 void TGrid::Clear() {
     misfitError.clear();
+    drawnEnds.clear();
     blockParameters.assign(1, TParameter());
     boundParameters.assign(1, TParameter());
     materials.Destroy();

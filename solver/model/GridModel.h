@@ -3,8 +3,10 @@
 #include "platform/DrawingParameters.h"
 #include "solver/model/ValueGroup.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -304,6 +306,13 @@ class TGrid {
     std::u16string ReadGrid(const std::string &file, const std::u16string &section, double scale,
                             bool keepMisfits = false);
     std::u16string misfitError;
+    // With a misfit kept, the ends of the drawing's edges by ID, scaled as the
+    // grids: the outline the drawing has, which such a grid does not show.
+    struct EdgeEnd {
+        double x = 0, y = 0;
+        int point = 0;
+    };
+    std::map<int, std::array<EdgeEnd, 2>> drawnEnds;
     // The section ReadGrid read last ("%GRIDS" or "%BLOCKS"): the one an error names.
     std::u16string readSection;
     // Reads one parameter section ("%BLOCKSPARAMETERS" when blocks, else

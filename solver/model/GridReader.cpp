@@ -75,6 +75,7 @@ std::u16string RestOfLineText(TextCursor &in) {
 std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &section, double scale,
                                bool keepMisfits) {
     misfitError.clear();
+    drawnEnds.clear();
     const std::u16string file16 = platform::Utf8ToUtf16(file);
     TextCursor source;
     if (!source.Open(file))
@@ -154,8 +155,12 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     // Blocks whose grid is not there at all are named together below.
     for (const platform::GridFault &fault : faults) {
         if (keepMisfits && !fault.misfit.empty()) {
-            if (misfitError.empty())
+            if (misfitError.empty()) {
                 misfitError = platform::Utf8ToUtf16(fault.error);
+                for (const auto &[id, ends] : platform::DrawingEdgeEndsOf(source.Text(), sectionKey))
+                    for (std::size_t e = 0; e < 2; ++e)
+                        drawnEnds[id][e] = {ends[e].x * scale, ends[e].y * scale, ends[e].point};
+            }
             continue;
         }
         if (!fault.missing) {

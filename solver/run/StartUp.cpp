@@ -508,8 +508,9 @@ std::u16string TSolver::CheckHeterostructures() {
         return u"Error: Boundary with \"Heterostructure\" type must be adjacent to the symmetry axis.";
 
     // The dice's outline: per outer edge its nodes, in the plane of the
-    // heterostructure. Grids that wait for their refusal were not joined: their
-    // outline is read from each block's own mesh.
+    // heterostructure. A grid off its block's edges is no outline: where one
+    // waits for its refusal, the outline is the drawing's own, its outer
+    // edges' ends, as Check measures it.
     struct Outline {
         int id = 0;
         std::vector<int> numbers;
@@ -531,19 +532,15 @@ std::u16string TSolver::CheckHeterostructures() {
         std::map<int, int> sides;  // blocks per edge ID
         for (int b = 1; b <= diceGrid.NBlocks(); ++b)
             for (int k = 1; k <= diceGrid.Block(b).NBounds(); ++k)
-                ++sides[diceGrid.Block(b).lineIds[Ix(k)]];
-        for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
-            TGridBlock &block = diceGrid.Block(b);
-            for (int k = 1; k <= block.NBounds(); ++k) {
-                if (sides[block.lineIds[Ix(k)]] != 1)
-                    continue;
-                block.BuildBoundNodes(k);
-                outlines.push_back({block.lineIds[Ix(k)], {}, {}});
-                for (const int n : block.BoundAt(k).nodes)
-                    if (n >= 1 && n <= block.NNodes()) {
-                        outlines.back().numbers.push_back(n);
-                        outlines.back().nodes.push_back({block.NodeAt(n).x, block.NodeAt(n).y});
-                    }
+                ++sides[std::abs(diceGrid.Block(b).lineIds[Ix(k)])];
+        for (const auto &[id, count] : sides) {
+            const auto edge = diceGrid.drawnEnds.find(id);
+            if (count != 1 || edge == diceGrid.drawnEnds.end())
+                continue;
+            outlines.push_back({id, {}, {}});
+            for (const TGrid::EdgeEnd &end : edge->second) {
+                outlines.back().numbers.push_back(end.point);
+                outlines.back().nodes.push_back({end.x, end.y});
             }
         }
     }

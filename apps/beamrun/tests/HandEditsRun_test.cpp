@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -95,4 +98,34 @@ TEST_F(HandEditsRun, CircuitRuns) {
 TEST_F(HandEditsRun, RayTracingOfTheExample) {
     Walk(ExampleOnItsCircuit(), {"--no-progress", "--threads=1", "--Nray=2000", "--Nmesh=10"},
          [](const beamrun_testing::Run &run) { return FiguresOf(run.output); });
+}
+
+// The lamp drawing's points rounded to three decimals by another program:
+// each moves less than the drawing's zero, so the file's grids still fit their
+// blocks and the run takes them, to the figures of the unrounded file.
+TEST_F(HandEditsRun, DrawingRoundedWithinItsZeroRuns) {
+    const std::string example = beamrun_testing::ReadText(Example);
+    std::string rounded = example;
+    const std::size_t end = rounded.find("%ActiveGeometry");
+    for (std::size_t at = rounded.find("Point#"); at < end; at = rounded.find("Point#", at + 1)) {
+        const std::size_t x = rounded.find(' ', at) + 1, y = rounded.find(' ', x) + 1, after = rounded.find(' ', y);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f %.3f", std::stod(rounded.substr(x)), std::stod(rounded.substr(y)));
+        rounded.replace(x, after - x, text);
+    }
+    ASSERT_NE(rounded, example);
+    const std::vector<std::string> arguments = {"--no-progress", "--threads=1", "--Nray=2000", "--Nmesh=10"};
+    std::vector<std::string> figures;
+    for (const std::string &text : {example, rounded}) {
+        const std::string project = File("lamp.kvr");
+        beamrun_testing::WriteText(project, text);
+        std::vector<std::string> all = arguments;
+        all.push_back(project);
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(all);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+        figures.push_back(FiguresOf(run.output));
+    }
+    EXPECT_FALSE(figures[0].empty());
+    EXPECT_EQ(figures[1], figures[0]);
 }

@@ -10,12 +10,10 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QDir>
 #include <QStatusBar>
 #include <QTextEdit>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -82,19 +80,6 @@ class DieRing : public ShownExampleCasedeck {
         return beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=20", file});
     }
 
-    // Saved as `saved`: the Solver page's Run refuses it with Check's box,
-    // and beamrun with Check's words as its first error, running nothing.
-    void EveryRunRefuses(const std::string &saved, const std::string &box) {
-        messages.boxes.clear();
-        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
-        EXPECT_EQ(RunOnTheSolverPageIsRefused(), box);
-        const beamrun_testing::Run run = Beamrun(saved);
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_EQ(FirstError(run.output), "Error: " + box.substr(0, box.find('\n'))) << run.output;
-        EXPECT_NE(run.output.find("Error: " + box + "\n"), std::string::npos) << box << "\n" << run.output;
-        EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
-    }
-
     QWidget *editor = nullptr;
 };
 
@@ -146,7 +131,7 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
         {"a hundredth wider", false, 400.01, OffItsEdges, 0},
         {"a tenth wider", false, 400.1, OffItsEdges, 0},
         {"a half wider", false, 400.5, OffItsEdges, 25},
-        {"wider than the circle rule", false, 402, OffTheCircle, 0},
+        {"at the circle rule's limit", false, 402, OffItsEdges, 10},
         {"much wider", false, 410, OffTheCircle, 0},
         {"narrower", false, 399, Crossing, 0},
         {"mirrored, a little wider", true, 401, OffItsEdges, 15},
@@ -173,9 +158,16 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
         if (row.verdict == Crossing) {
             EXPECT_EQ(boxes[0].rfind("Crossing objects found.", 0), 0u) << boxes[0];
             EXPECT_NE(Status(), Passed);
-            // Saved as it is (a save does not ask for Check): no run takes
-            // the die's grid of before the ring, each refuses in Check's words.
-            ASSERT_NO_FATAL_FAILURE(EveryRunRefuses(folder.File("ring" + std::to_string(++n) + ".kvr"), boxes[0]));
+            // Saved as it is (a save does not ask for Check): the ring is
+            // loose arcs of no block, the die's block and grid are as they
+            // were and fit, and the run takes the die alone, as the blocks give it.
+            const std::string saved = folder.File("ring" + std::to_string(++n) + ".kvr");
+            ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+            const std::string dice = ReadFile(saved).substr(ReadFile(saved).find("%ActiveGeometry"));
+            EXPECT_EQ(NumberOf(dice, "arcs"), 4);
+            const beamrun_testing::Run run = Beamrun(saved);
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
             continue;
         }
         EXPECT_NE(boxes[0].find(" no grid: "), std::string::npos) << boxes[0];
@@ -196,7 +188,8 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
             EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
             if (row.verdict == OffTheCircle) {
                 // Where the grid is also off the die's edges, the run names
-                // the circle first too: no count of intervals cures it.
+                // the circle first too, measured on the drawing: no count of
+                // intervals cures it.
                 EXPECT_EQ(boxes[0].rfind(circle, 0), 0u) << boxes[0];
                 EXPECT_EQ(FirstError(run.output), "Error: " + circle) << run.output;
                 EXPECT_EQ(run.output.find(" does not fit the block: "), std::string::npos) << run.output;
@@ -248,6 +241,51 @@ TEST_F(DieRing, CheckAndTheRunGiveOneVerdict) {
         EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Warning: Area mismatch"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+    }
+}
+
+using DieGrid = DieRing;
+
+// The example's die drawn on the heterostructure's circle, its grid moved off
+// the die's edges by hand (a corner node moved along an edge, or off it): the
+// grid is not the outline, so no road measures the circle on it: the
+// file's grid is refused by beamrun for that, and nothing is said of the
+// circle; casedeck, whose Check meshes the die anew, saves a project that runs.
+TEST_F(DieGrid, AGridOffTheDieIsNamedBeforeTheCircle) {
+    const std::string corner = "565.685425 0.000000 \r\n%\r\n1 2 4 3";
+    const struct {
+        const char *name, *node;
+    } rows[] = {{"along its edge", "500.000000 0.000000"}, {"off its edge", "565.685425 30.000000"}};
+    const std::string text = ReadFile(project);
+    const std::size_t at = text.find(corner, text.find("%GRID1", text.find("%ActiveGeometry")));
+    ASSERT_NE(at, std::string::npos);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string moved = text;
+        moved.replace(at, 19, row.node);
+        const std::string file = folder.File(std::string("die-") + std::to_string(&row - rows) + ".kvr");
+        beamrun_testing::WriteText(file, moved);
+
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(FirstError(run.output).find("the grid %GRID1 of block ID="), std::string::npos) << run.output;
+        EXPECT_NE(FirstError(run.output).find(" does not fit the block: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Heterostructure"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
+
+        // In casedeck the die's grid is the editor's own: Check meshes it
+        // anew, and the saved project runs.
+        dialogs.answer = MrNo;
+        messages.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        editor = ShowPage(window, 2, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(Check(), std::vector<std::string>{});
+        EXPECT_EQ(Status(), Passed);
+        ASSERT_TRUE(window.SaveProject());
+        const beamrun_testing::Run cured = Beamrun(file);
+        EXPECT_EQ(cured.status, 0) << cured.output;
+        EXPECT_NE(cured.output.find("End solver: Ok."), std::string::npos) << cured.output;
     }
 }
 
@@ -341,76 +379,6 @@ TEST_F(ScratchCopy, UnwritableCopyRefusesInsteadOfPassing) {
     EXPECT_EQ(QDir::current().entryList(QDir::Files), here);
     EXPECT_EQ(Check(), std::vector<std::string>{});
     EXPECT_EQ(Status(), Passed);
-}
-
-}  // namespace
-
-namespace {
-
-using StaleGrids = DieRing;
-
-// The dice drawn anew and saved without Check (a save does not ask for it):
-// the file holds the blocks and grids of the drawing before. One after
-// another in one window: a ring typed round the die and saved, whose new
-// blocks no grid of the file fits, is refused by beamrun and by the Solver
-// page in one wording, and none runs the die's old grid alone; the cure
-// (intervals on the Grids page, Check) followed to a run; then an arc of the
-// meshed ring deleted, which leaves blocks of their own that keep their
-// grids: Check passes and beamrun runs it, as the file's grids fit.
-TEST_F(StaleGrids, EveryRunRefusesADrawingSavedUnchecked) {
-    dialogs.answer = MrNo;
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-    editor = ShowPage(window, 2, "FormGeomMain");
-    ASSERT_NE(editor, nullptr);
-    EditorPageByClick(editor, 0);
-    ASSERT_NO_FATAL_FAILURE(TypeRing(&window, editor, DieMid, 400));
-    const std::string saved = folder.File("unchecked.kvr");
-    messages.boxes.clear();
-    ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
-    EXPECT_EQ(messages.boxes, std::vector<std::string>{});
-    // Check's words, as the Solver page shows them.
-    const std::string noGrid = "These blocks have no grid: \"No Name\" (ID=3), \"No Name\" (ID=4), \"No Name\" "
-                               "(ID=5), \"No Name\" (ID=6).\nMesh them on the Grids page: the solver needs the grid of "
-                               "every block.";
-    beamrun_testing::Run run = Beamrun(saved);
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("Error: " + noGrid + "\n"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Starting Ray Tracing."), std::string::npos) << run.output;
-    messages.boxes.clear();
-    QWidget *page = ShowPage(window, 10, "SolverPage");
-    ClickButton(page, "ButtonRun");
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return Find<QPushButton>(page, "ButtonRun")->isEnabled(); }, RunTimeoutMs));
-    EXPECT_EQ(Find<QLabel>(page, "LabelStatus")->text().toStdString(), "not run: blocks have no grid");
-    EXPECT_EQ(messages.boxes, std::vector<std::string>{noGrid});
-    editor = ShowPage(window, 2, "FormGeomMain");
-
-    // The cure: the ring's edges given intervals on the Grids page.
-    ASSERT_NO_FATAL_FAILURE(Intervals(DieMid + 400, DieMid, "RadioButtonEdgesEmpty", "SpeedButtonNParts5"));
-    EXPECT_EQ(Check(), std::vector<std::string>{});
-    EXPECT_EQ(Status(), Passed);
-    messages.boxes.clear();
-    ASSERT_TRUE(window.SaveProject());
-    run = Beamrun(saved);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
-
-    // An arc of the ring, clicked away from its middle (a point of its own), deleted.
-    QWidget *drawing = EditorPageByClick(editor, 0);
-    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
-    KeyToFocus(Qt::Key_Space);
-    DrawingView(editor, drawing).Click(DieMid + 400 * std::cos(0.3), DieMid + 400 * std::sin(0.3));
-    ASSERT_EQ(Find<QComboBox>(editor, "ComboBoxEdit")->currentText(), QStringLiteral("Arc"));
-    Press(editor, "SpeedButtonDelete");
-    messages.boxes.clear();
-    ASSERT_TRUE(window.SaveProject());
-    EXPECT_EQ(messages.boxes, std::vector<std::string>{});
-    EXPECT_EQ(NumberOf(ReadFile(saved).substr(ReadFile(saved).find("%ActiveGeometry")), "arcs"), 3);
-    run = Beamrun(saved);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
-    EXPECT_EQ(Check(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2560,10 +2560,16 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                              QString::number(StoredStep(far), 'g', 3) +
                              QStringLiteral(", too coarse for the drawing's zero (") + QString::number(double(GeomZero)) +
                              QStringLiteral("): ");
-        if (f.Ids.size() > 1)
+        if (f.Ids.size() > 1) {
+            // The first size whose stored step is too coarse: points short of it are fine.
+            double within = 1;
+            while (within < 1e30 && StoredStep(within) <= CoarsestStoredStep()) within *= 2;
             return told + second +
                    QStringLiteral(" and others lie near the origin, so the drawing spans too far for its zero: move the "
-                                  "marked objects nearer the rest or delete them, or give the drawing a larger zero.");
+                                  "marked objects nearer the rest (every point within ") +
+                   QString::number(within, 'g', 10) +
+                   QStringLiteral(" of the origin) or delete them, or give the drawing a larger zero.");
+        }
         if (f.Steps.empty())
             return told + QStringLiteral("the drawing is too large for its zero; give it a larger zero.");
         // The step's shift, as the tool that takes a typed one asks for it.

@@ -519,7 +519,8 @@ TEST_F(ZeroAngle, FarObjectsBesideTheLampAreToldTooFarFromTheRest) {
         ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
     const std::string refusal = Check();
     EXPECT_NE(refusal.find("lies so far from the origin"), std::string::npos) << refusal;
-    EXPECT_NE(refusal.find("move the marked objects nearer the rest or delete them, or give the drawing a larger zero."),
+    EXPECT_NE(refusal.find("move the marked objects nearer the rest (every point within 4096 of the origin) or delete "
+                           "them, or give the drawing a larger zero."),
               std::string::npos)
         << refusal;
     EXPECT_EQ(refusal.find("dX="), std::string::npos) << refusal;

@@ -1373,13 +1373,9 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
     for (int f : frames) {
         if (!message.isEmpty()) break;
         // The edges' shapes, sampled, for the touch checks of this frame.
-        UpdateAllSplines();
         LinesCrossType list;
         int count = 0;
-        CollectBoundarySegments(1, list, count, f);
-        list.resize(std::size_t(count));
-        count = 0;
-        CollectBoundarySegments(2, list, count, f);
+        SampledSegments(list, count, f);
         // Points stored in steps of more than a quarter of the zero: touches at the
         // zero's depth would be guesses.
         if (FindFarObjects(count, list))
@@ -2099,13 +2095,20 @@ std::vector<int> CureSplits(const DwgKontur &d, const Touch &t, const std::vecto
 
 }  // namespace
 
+void DwgKontur::SampledSegments(LinesCrossType &list, int &count, int frame) const {
+    // Every spline's samples brought up to date, other frames' too, as Check has them.
+    UpdateAllSplines();
+    count = 0;
+    CollectBoundarySegments(1, list, count, frame);
+    list.resize(std::size_t(count));
+    count = 0;
+    CollectBoundarySegments(2, list, count, frame);
+}
+
 bool DwgKontur::FindTouchPoint(double reach, double blur, float &x, float &y, TouchPick *pick) const {
     LinesCrossType list;
     int count = 0;
-    CollectBoundarySegments(1, list, count, CurrentFrame);
-    list.resize(std::size_t(count));
-    count = 0;
-    CollectBoundarySegments(2, list, count, CurrentFrame);
+    SampledSegments(list, count, CurrentFrame);
     count = std::min(count, int(list.size()));
     std::vector<TouchChain> chains;
     std::vector<TouchPiece> pieces;
@@ -2323,10 +2326,7 @@ bool DwgKontur::FarFinding(int count, const LinesCrossType &list, DrawingFinding
 bool DwgKontur::TooFarToSplit(int element, QString &cure) {
     LinesCrossType list;
     int count = 0;
-    CollectBoundarySegments(1, list, count, CurrentFrame);
-    list.resize(std::size_t(count));
-    count = 0;
-    CollectBoundarySegments(2, list, count, CurrentFrame);
+    SampledSegments(list, count, CurrentFrame);
     DrawingFinding f;
     std::vector<std::int32_t> far;
     if (!FarFinding(count, list, f, far)) return false;
@@ -2560,10 +2560,16 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                              QString::number(StoredStep(far), 'g', 3) +
                              QStringLiteral(", too coarse for the drawing's zero (") + QString::number(double(GeomZero)) +
                              QStringLiteral("): ");
-        if (f.Ids.size() > 1)
+        if (f.Ids.size() > 1) {
+            // The first size whose stored step is too coarse: points short of it are fine.
+            double within = 1;
+            while (within < 1e30 && StoredStep(within) <= CoarsestStoredStep()) within *= 2;
             return told + second +
                    QStringLiteral(" and others lie near the origin, so the drawing spans too far for its zero: move the "
-                                  "marked objects nearer the rest or delete them, or give the drawing a larger zero.");
+                                  "marked objects nearer the rest (every point within ") +
+                   QString::number(within, 'g', 10) +
+                   QStringLiteral(" of the origin) or delete them, or give the drawing a larger zero.");
+        }
         if (f.Steps.empty())
             return told + QStringLiteral("the drawing is too large for its zero; give it a larger zero.");
         // The step's shift, as the tool that takes a typed one asks for it.
@@ -2619,10 +2625,7 @@ bool DwgKontur::FindLooseEnds() {
     for (int f : frames) {
         LinesCrossType list;
         int count = 0;
-        CollectBoundarySegments(1, list, count, f);
-        list.resize(std::size_t(count));
-        count = 0;
-        CollectBoundarySegments(2, list, count, f);
+        SampledSegments(list, count, f);
         std::vector<TouchChain> chains;
         std::vector<TouchPiece> pieces;
         BuildTouchChains(*this, count, list, chains, pieces);

@@ -425,6 +425,8 @@ class DwgKontur : public DwgFlags {
     // ends are all joined has its contour broken by a cut within the rounding of
     // stored points, which is named as a crossing. True when such a cut was found.
     bool FindLooseEnds();
+    // The frame's edges as the touch checks see them, splines sampled as they are now.
+    void SampledSegments(LinesCrossType &list, int &count, int frame) const;
     // Objects whose coordinates float storage keeps in steps of more than a quarter of the zero.
     bool FindFarObjects(int count, const LinesCrossType &list);
     // Their finding, worded, and the ids of the objects stored that coarsely; false when none is.

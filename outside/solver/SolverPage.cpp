@@ -121,6 +121,22 @@ std::string GridsMissingFromFile(const std::string &project) {
     return "";
 }
 
+// The run's own refusal of a far field that cannot hold the lamp of the file,
+// with the radius that would; "" when it holds it, or when the file fails in
+// another way, which the run then says.
+std::string FarFieldRefusalOfFile(const std::string &project, const std::vector<std::string> &values) {
+    const auto &options = SolverOptions();
+    double radius = 0;
+    bool given = false;
+    for (std::size_t i = 0; i < options.size() && i < values.size(); ++i)
+        if (options[i].target == TSolverOptionTarget::Parameter && std::string(options[i].key) == "Radius")
+            given = platform::ParseDouble(values[i], radius);
+    TGrid grid;
+    if (!given || !grid.ReadGrid(project, u"%Geometry", 1).empty() || !grid.Build())
+        return "";
+    return platform::Utf16ToUtf8(FarFieldRadiusRefusal(radius, grid.whole));
+}
+
 }  // namespace
 
 TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent), state(state) {
@@ -511,6 +527,11 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
                                                          : DriveRefusalStatus(missing).value_or(
                                                                "not run: the lamp makes no light"));
     request = MakeRequest(project, values);
+    // A lamp the far field cannot hold fails a run that traces rays at its
+    // set-up, so it is not begun; the heat alone and the circuit need no far field.
+    const bool tracesRays = !request.circuit && (request.heatMode == 0 || request.heatMode > 2);
+    if (const std::string far = tracesRays ? FarFieldRefusalOfFile(project, values) : std::string(); !far.empty())
+        return notRun(far + " Nothing was run.", "not run: the far-field radius is smaller than the lamp");
     const bool photometric =
         SavesPhotometricFile(ReadText(host.programFolder + "options.mod"), request.photometricFile);
     const std::vector<std::string> suffixes =

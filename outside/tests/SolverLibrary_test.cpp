@@ -20,6 +20,7 @@
 #include <QTextEdit>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace {
@@ -99,12 +100,15 @@ class SolverLibrary : public ::testing::Test {
     // The settings typed applied and saved as the hub saves a project (the
     // page's section appended last), then Run: the settings are the project's,
     // and a run of unsaved ones first asks to save them.
-    void ApplySaveAndRun() {
+    // The file's other sections may be edited by hand first, as a user may.
+    void ApplySaveAndRun(const std::function<void(std::string &)> &handEdit = {}) {
         Click("ButtonApply");
         std::string text = ReadBytes(project);
         const std::size_t section = text.rfind("%Solver");
         ASSERT_NE(section, std::string::npos);
         text.erase(section, text.find('\n', text.find("%END", section)) + 1 - section);
+        if (handEdit)
+            handEdit(text);
         WriteBytes(project, text);
         ASSERT_EQ(rt.RtSaveToFile(platform::Utf8ToUtf16(project).c_str(), u"%Solver"), 1);
         Click("ButtonRun");
@@ -318,13 +322,17 @@ TEST_F(SolverLibrary, AStoppedTransientRunShowsWhereItsLoopStopped) {
 // ends in the solver's "End solver: Ok.".
 TEST_F(SolverLibrary, AFailedRunSaysWhy) {
     Open(platform::ExecutableFolder());
-    // A far field inside the lamp.
-    Set("Radius", "1");
     Set("Nray", "2000");
-    ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());
+    // The file run holds no heterostructure: its OPTIC edited by hand.
+    ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun([](std::string &text) {
+        const std::string active = "OPTIC=Active;";
+        ASSERT_NE(text.find(active), std::string::npos);
+        for (std::size_t at = text.find(active); at != std::string::npos; at = text.find(active, at))
+            text.replace(at, active.size(), "OPTIC=Mirror;R=0.92;T=0;D=0;");
+    }));
     ASSERT_TRUE(WaitForRunEnd());
     const std::string log = Log();
-    const std::size_t error = log.find("\nError: Far-field radius (1.000000 mm) is smaller than the lamp dimensions");
+    const std::size_t error = log.find("\nError: Bound with \"Heterostructure\" type not found.");
     ASSERT_NE(error, std::string::npos) << log;
     const std::string line = log.substr(error + 1, log.find('\n', error + 1) - error - 1);
     EXPECT_EQ(Status(), "failed: " + line.substr(7));
@@ -338,6 +346,41 @@ TEST_F(SolverLibrary, AFailedRunSaysWhy) {
     EXPECT_NE(Find<QTextEdit>("Log")->toHtml().indexOf("color:#c00000"), -1);
     EXPECT_EQ(Find<QListWidget>("ResultFiles")->count(), 0);
     EXPECT_TRUE(RunEnabled());
+}
+
+// A far field inside the lamp would fail the run at its set-up: the page runs
+// nothing and says it in the run's words, with the radius that holds the lamp;
+// given that radius, the run traces the lamp. The heat alone needs no far field.
+TEST_F(SolverLibrary, AFarFieldInsideTheLampIsRefusedWithTheRadiusThatHoldsIt) {
+    Open(platform::ExecutableFolder());
+    Set("Radius", "1");
+    Set("Nray", "2000");
+    ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());
+    ASSERT_TRUE(WaitForRunEnd());
+    const std::string log = Log();
+    const std::string refusal = "Far-field radius (1.000000 mm) is smaller than the lamp dimensions (";
+    const std::size_t at = log.find(refusal);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - 18), ". Nothing was run.") << log;
+    EXPECT_EQ(Status(), "not run: the far-field radius is smaller than the lamp");
+    EXPECT_EQ(log.find("Reading File"), std::string::npos) << log;
+    EXPECT_EQ(Find<QListWidget>("ResultFiles")->count(), 0);
+    const std::string cure = "Give a far-field radius of at least ";
+    const std::size_t named = log.find(cure, at);
+    ASSERT_NE(named, std::string::npos) << log;
+    const double size = std::stod(log.substr(at + refusal.size()));
+    const int enough = std::stoi(log.substr(named + cure.size()));
+    EXPECT_GE(enough, size);
+    EXPECT_LT(enough, size + 1);
+    EXPECT_NE(log.find(" mm (\"Far-field radius, mm\" on the Solver page, or beamrun's --Radius)."), std::string::npos)
+        << log;
+
+    Set("Radius", std::to_string(enough).c_str());
+    ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_NE(Log().find("End solver: Ok."), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Far-field radius ("), std::string::npos) << Log();
+    EXPECT_GT(Find<QListWidget>("ResultFiles")->count(), 0);
 }
 
 // Results that could not be written would end a long run in nothing: the run

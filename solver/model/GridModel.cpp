@@ -1,5 +1,6 @@
 #include "solver/model/GridModel.h"
 
+#include "phosphor/services/Wstring.h"
 #include "solver/model/SolverChannel.h"
 
 #include <algorithm>
@@ -175,6 +176,23 @@ void TGridBlock::Translate(const TPoint &v) {
         CellAt(i).centre.y += v.y;
         CellAt(i).centre.z += v.z;
     }
+}
+
+double TGridBlock::CornerDistance() const {
+    return std::hypot(std::max(std::fabs(xMax), std::fabs(xMin)), std::max(std::fabs(yMax), std::fabs(yMin)));
+}
+
+std::u16string FarFieldRadiusRefusal(double radius, TGridBlock &whole) {
+    whole.UpdateBounds();
+    const double lampSize = whole.CornerDistance();
+    if (!(lampSize > radius))
+        return u"";
+    // Whole millimetres, rounded up, so the radius named holds the lamp.
+    const double enough = std::ceil(lampSize);
+    return FormatPattern(u"Far-field radius (%lf mm) is smaller than the lamp dimensions (%lf mm). Give a far-field "
+                         u"radius of at least %.0lf mm (\"Far-field radius, mm\" on the Solver page, or beamrun's "
+                         u"--Radius).",
+                         {radius, lampSize, enough});
 }
 
 void TGridBlock::UpdateBounds() {

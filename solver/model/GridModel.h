@@ -144,6 +144,9 @@ class TGridBlock {
     void Translate(const TPoint &v);
     // Bounding box of the active nodes (node 1 always counts).
     void UpdateBounds();
+    // The lamp's corner distance from the axis's origin, as a far field must
+    // hold it; after UpdateBounds.
+    double CornerDistance() const;
     void StoreCellNodeNumbers();
     // Appends a node number to the extra-node list (growing by step); returns
     // the number under which the results file lists it: node count + extra count.
@@ -407,3 +410,8 @@ inline double Distance(const TPoint &a, const TPoint &b) { return Distance(&a, &
 bool ProjectOnSegment(const TPoint &a, TPoint &p, const TPoint &b);
 // True when p lies in the cell (edges included), by the sum of the triangle areas.
 bool PointInCell(const TPoint &p, const TCell &cell, const TGridBlock &block);
+
+// Why a far field of that radius cannot hold the lamp whose whole grid that is,
+// with the radius that would: "" when it holds it. The run, the Solver page
+// and beamrun say it in these words.
+std::u16string FarFieldRadiusRefusal(double radius, TGridBlock &whole);

@@ -282,14 +282,9 @@ bool TSolver::SetupFarField() {
         return false;
     farField.Clear();
     ies.Init();
-    lampGrid.whole.UpdateBounds();
-    const double xMax = std::max(std::fabs(lampGrid.whole.xMax), std::fabs(lampGrid.whole.xMin));
-    const double yMax = std::max(std::fabs(lampGrid.whole.yMax), std::fabs(lampGrid.whole.yMin));
-    const double lampSize = std::hypot(xMax, yMax);
     SendMessageText(u"+Ok.");
-    if (lampSize > parameters.radius) {
-        SendMessageText(FormatPattern(u"Error: Far-field radius (%lf mm) is smaller than the lamp dimensions (%lf mm).",
-                                      {parameters.radius, lampSize}));
+    if (const std::u16string refusal = FarFieldRadiusRefusal(parameters.radius, lampGrid.whole); !refusal.empty()) {
+        SendMessageText(u"Error: " + refusal);
         return false;
     }
     if (!BuildFarFieldGrid(parameters.nMesh, parameters.radius, farField)) {

@@ -268,8 +268,9 @@ class ZeroAngle : public ShownExampleCasedeck {
         ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(row));
     }
 
-    // Beyond the far-field radius's default the run is given one that holds the lamp.
-    void SaveCheckAndRun(const Row &row, const char *radius = "--Radius=1000") {
+    // A lamp beyond the far-field radius's default is refused by the run with
+    // the radius that holds it, and run again with that radius.
+    void SaveCheckAndRun(const Row &row, bool beyondTheFarField = false) {
         messages.boxes.clear();
         const std::string meshed = Saved();
         EXPECT_EQ(messages.boxes, std::vector<std::string>{});
@@ -300,6 +301,19 @@ class ZeroAngle : public ShownExampleCasedeck {
             }
         }
 
+        std::string radius = "--Radius=1000";
+        if (beyondTheFarField) {
+            const beamrun_testing::Run refused = beamrun_testing::RunBeamrun(
+                {"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10", radius, window.FileName().toStdString()});
+            EXPECT_NE(refused.status, 0) << refused.output;
+            const std::string cure = "Give a far-field radius of at least ";
+            const std::size_t at = refused.output.find(cure);
+            ASSERT_NE(at, std::string::npos) << refused.output;
+            EXPECT_NE(refused.output.find("Far-field radius (1000.000000 mm) is smaller than the lamp dimensions ("),
+                      std::string::npos)
+                << refused.output;
+            radius = "--Radius=" + std::to_string(std::stoi(refused.output.substr(at + cure.size())));
+        }
         const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
             {"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10", radius, window.FileName().toStdString()});
         EXPECT_EQ(run.status, 0) << run.output;
@@ -505,7 +519,8 @@ TEST_F(ZeroAngle, FarObjectsBesideTheLampAreToldTooFarFromTheRest) {
         ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
     const std::string refusal = Check();
     EXPECT_NE(refusal.find("lies so far from the origin"), std::string::npos) << refusal;
-    EXPECT_NE(refusal.find("move the marked objects nearer the rest or delete them, or give the drawing a larger zero."),
+    EXPECT_NE(refusal.find("move the marked objects nearer the rest (every point within 4096 of the origin) or delete "
+                           "them, or give the drawing a larger zero."),
               std::string::npos)
         << refusal;
     EXPECT_EQ(refusal.find("dX="), std::string::npos) << refusal;
@@ -541,8 +556,8 @@ TEST_F(ZeroAngle, ASplineLensFarOutIsSplitAtItsNode) {
                   {true, 120, false, 500, on},    {true, 120, false, 500, off},   {false, 90, false, 500, on},
                   {true, 97.3, true, 500, off},   {false, 90, false, 2000, on},   {true, 90, false, 2000, off},
                   {false, 75, false, 2000, off},  {true, 97.3, false, 2000, on},  {false, 97.3, true, 2000, off},
-                  {true, 105, true, 2000, on},    {false, 75, true, 2000, on},    {false, 90, false, 5000, off},
-                  {true, 97.3, true, 5000, on}};
+                  {true, 105, true, 2000, on},    {false, 75, true, 2000, on},    {true, 97.3, true, 4000, off},
+                  {false, 90, false, 5000, off},  {true, 97.3, true, 5000, on}};
     constexpr double degrees = 180 / M_PI;
     for (const auto &[arc, turn, mirrored, out, click] : lenses) {
         const char *cure = arc ? "Split arc Id=" : "Split line Id=";
@@ -651,7 +666,7 @@ TEST_F(ZeroAngle, ASplineLensFarOutIsSplitAtItsNode) {
         for (const auto &[x, y] : lens.silicone) blocksView.Click(x, y);
         Press(editor, "BitBtnApplyMaterials");
         EXPECT_EQ(GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5", true), std::vector<std::string>{});
-        ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(lens, nodeX > 900 ? "--Radius=3000" : "--Radius=1000"));
+        ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(lens, nodeX > 900));
     }
 }
 

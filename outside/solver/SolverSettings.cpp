@@ -129,21 +129,15 @@ void TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vect
                                 " is set again (first on " + there + "); the last setting is taken.");
         }
         setOn[static_cast<std::size_t>(option)] = static_cast<int>(k);
+        // "Nmesh=50;Nmesh=30;": neither value is more the user's than the other.
+        if (const std::string cause = platform::RepeatedKeyCause(line, platform::KeyCase::Caseless); !cause.empty()) {
+            if (warnings)
+                warnings->push_back(where + cause + " The default is kept.");
+            continue;
+        }
         std::string text = Trimmed(line.substr(eq + 1));
         if (!text.empty() && text.back() == ';')
             text.pop_back();
-        // "Nray=3000;Nray=4000;" on one line is taken as on two lines: the last
-        // setting, named when it differs.
-        std::vector<std::string_view> given;
-        for (const platform::KeyedItem<char> &item : platform::KeyedItems(line))
-            if (item.keyed && SolverOptionIndexAnyCase(std::string(item.key)) == option)
-                given.push_back(item.value);
-        if (given.size() > 1) {
-            text = std::string(given.back());
-            if (const std::string cause = platform::RepeatedKeyCause(line, platform::KeyCase::Caseless);
-                !cause.empty() && warnings)
-                warnings->push_back(where + cause + " The last setting is taken.");
-        }
         std::string error;
         std::string value = Normalized(static_cast<std::size_t>(option), text, &error);
         if (error.empty())

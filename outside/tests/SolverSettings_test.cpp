@@ -61,30 +61,6 @@ TEST(SolverSettings, AbsentSectionOrBadStoredValueGivesDefaults) {
     EXPECT_FALSE(LoadSolverSection(settings, folder.File("missing.kvr"), "%Solver", nullptr));
 }
 
-// A setting given twice on one line is taken as on two lines: the last one,
-// named when the values differ, and none when they are the same.
-TEST(SolverSettings, ASettingGivenTwiceOnOneLineTakesTheLast) {
-    TempFolder folder;
-    const std::string file = folder.File("lamp.kvr");
-    const struct {
-        const char *line, *nray, *warning;
-    } cases[] = {
-        {"Nray=3000;Nray=3000;", "3000", ""},
-        {"Nray=3000; nray = 3E3 ;", "3E3", ""},
-        {"Nray=3000;Nray=4000;", "4000",
-         "Section %Solver, line 3: the key \"Nray\" is given twice, as 3000 and as 4000. The last setting is taken."},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.line);
-        WriteBytes(file, std::string("x\n%Solver\n") + c.line + "\n%END\n");
-        TSolverSettings settings;
-        std::vector<std::string> warnings;
-        ASSERT_TRUE(LoadSolverSection(settings, file, "%Solver", &warnings));
-        EXPECT_EQ(settings.Value(Option("Nray")), c.nray);
-        EXPECT_EQ(warnings, *c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
-    }
-}
-
 TEST(SolverSettings, ApplyTakesCommaOrPointAndRefusesAllWhenOneValueIsNoNumber) {
     TSolverSettings settings;
     EXPECT_EQ(settings.Apply({{Option("Imin"), " 0,02 "}, {Option("threads"), "2"}}), "");

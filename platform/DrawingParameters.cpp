@@ -268,7 +268,7 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             const std::string_view description = Quoted(r.value, 0, &next);
             if (next == std::string_view::npos)
                 return refuse(r.line, cannot);
-            if (const std::string cause = RepeatedKeyCause(description, KeyCase::Exact); !cause.empty())
+            if (const std::string cause = RepeatedKeyCause(description, KeyCase::Caseless); !cause.empty())
                 return refuse(r.line, "in the tags of contour " + std::to_string(b) + ", " + cause);
             // After the description: the key (version 11 on) or a dropped text
             // (version 10), then the order number and the no-block mark.

@@ -2,6 +2,7 @@
 
 #include "platform/Utf16.h"
 
+#include <charconv>
 #include <map>
 
 namespace platform {
@@ -49,6 +50,29 @@ std::basic_string<Char> Compared(std::basic_string_view<Char> key, KeyCase keyCa
     return compared;
 }
 
+// Values mean the same when their text is the same, or when both are whole
+// numbers of the same value ("2e8" and "2E8", "0.5" and ".50").
+template <class Char>
+bool SameValue(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+    if (a == b)
+        return true;
+    const auto number = [](std::basic_string_view<Char> text, double *x) {
+        std::string narrow;
+        for (Char c : text) {
+            if (c < Char(0x20) || c > Char(0x7e))
+                return false;
+            narrow += static_cast<char>(c);
+        }
+        if (!narrow.empty() && narrow.front() == '+')
+            narrow.erase(0, 1);
+        const char *end = narrow.data() + narrow.size();
+        const auto [at, error] = std::from_chars(narrow.data(), end, *x);
+        return !narrow.empty() && error == std::errc() && at == end;
+    };
+    double x = 0, y = 0;
+    return number(a, &x) && number(b, &y) && x == y;
+}
+
 // The first item whose key an earlier item gave with another value: {earlier, later}.
 // Until then every earlier item of a key has its first value, so comparing with
 // that one is enough; a map keeps a hand-made line of many items cheap.
@@ -60,7 +84,7 @@ bool FindRepeated(std::basic_string_view<Char> record, KeyCase keyCase, Char sep
         if (!item.keyed)
             continue;
         const auto [at, added] = first.emplace(Compared(item.key, keyCase), item);
-        if (!added && at->second.value != item.value) {
+        if (!added && !SameValue(at->second.value, item.value)) {
             *earlier = at->second;
             *later = item;
             return true;
@@ -69,7 +93,37 @@ bool FindRepeated(std::basic_string_view<Char> record, KeyCase keyCase, Char sep
     return false;
 }
 
+// The record without the items that give an earlier key again with the same
+// value, each with its separator; the rest stays as written.
+template <class Char>
+std::basic_string<Char> Folded(std::basic_string_view<Char> record, KeyCase keyCase, Char separator) {
+    std::map<std::basic_string<Char>, std::basic_string_view<Char>> first;
+    std::basic_string<Char> folded;
+    for (std::size_t begin = 0; begin < record.size();) {
+        std::size_t end = record.find(separator, begin);
+        end = end == std::basic_string_view<Char>::npos ? record.size() : end + 1;
+        const std::basic_string_view<Char> piece = record.substr(begin, end - begin);
+        begin = end;
+        bool again = false;
+        if (const std::vector<KeyedItem<Char>> items = Items(piece, separator); items.size() == 1 && items[0].keyed) {
+            const auto [at, added] = first.emplace(Compared(items[0].key, keyCase), items[0].value);
+            again = !added && SameValue(at->second, items[0].value);
+        }
+        if (!again)
+            folded += piece;
+    }
+    return folded;
+}
+
 }  // namespace
+
+std::string FoldedRecord(std::string_view record, KeyCase keyCase, char separator) {
+    return Folded(record, keyCase, separator);
+}
+
+std::u16string FoldedRecord(std::u16string_view record, KeyCase keyCase, char16_t separator) {
+    return Folded(record, keyCase, separator);
+}
 
 std::string KeyGivenTwice(std::string_view key, std::string_view first, std::string_view again) {
     // An empty value would vanish from the sentence.

@@ -223,7 +223,7 @@ bool ReadMaterialRecords(std::string_view text, const SectionBody &body, int *ve
             return false;
         }
         // Untrimmed: a value may end in a carriage return of its own.
-        std::string record = TidyKeyedRecord(line.text);
+        std::string record = TidyKeyedRecord(FoldedRecord(line.text, KeyCase::Caseless));
         if (record.rfind("NAME=", 0) != 0) {
             *error = where + "material " + std::to_string(records->size() + 1) + " does not begin with NAME=.";
             records->clear();

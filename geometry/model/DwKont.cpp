@@ -13,6 +13,7 @@
 #include "platform/Check.h"
 #include "platform/GridBody.h"
 #include "platform/HeldTemporaries.h"
+#include "platform/KeyedRecord.h"
 #include "platform/NumberText.h"
 #include "platform/SafeFile.h"
 
@@ -481,6 +482,10 @@ void DwgKontur::Exchange() {
         SerInteger(c.Owner);
         SerWord(c.Level);
         ExchangeString(c.Description);
+        // A tag given again with the same value is held once, so a page's edit changes the one tag.
+        if (reading)
+            c.Description = QString::fromStdU16String(
+                platform::FoldedRecord(c.Description.toStdU16String(), platform::KeyCase::Caseless));
         if (Version == 10) {
             QString dropped;
             SerString(dropped);

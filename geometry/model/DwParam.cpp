@@ -5,6 +5,7 @@
 #include "platform/BlockMaterial.h"
 #include "platform/DiceDrawing.h"
 #include "platform/DrawingParameters.h"
+#include "platform/KeyedRecord.h"
 #include "platform/SectionText.h"
 #include "platform/Utf16.h"
 
@@ -402,9 +403,13 @@ void DwgParam::ExchangeTable(const QString &countKey, std::vector<ParamRecType> 
         ParamRecType &p = table[std::size_t(i)];
         if (text) SerKey(QStringLiteral("Param") + QString::number(i));
         SerWord(p.ParKey);
-        if (text)
+        if (text) {
             ExchangeString(p.ParText);
-        else
+            // A pair given again with the same value is held once, so an edit changes the one pair.
+            if (reading)
+                p.ParText = QString::fromStdU16String(
+                    platform::FoldedRecord(p.ParText.toStdU16String(), platform::KeyCase::Caseless));
+        } else
             SerString(p.ParText);
         // Key 0 is no key: an entry under it would go to every edge or block
         // without one. Two entries under one key leave the text of that key open.

@@ -221,16 +221,18 @@ bool TPhosphorList::Read(int file, const char16_t *section) {
     for (;;) {
         if (!reader.NonBlank(line))
             return reader.Fail(u"the section ends inside the chart settings, which have no \"#End\" line.");
-        const std::u16string entry = TrimmedText(line.Str());
+        std::u16string entry = TrimmedText(line.Str());
         if (entry == u"#End")
             break;
         const std::u16string code = TrimmedText(entry.substr(0, entry.find(u'=')));
         // The settings after the chart's code are a record of their own.
-        if (const std::size_t equals = entry.find(u'='); equals != std::u16string::npos)
-            if (const std::u16string cause =
-                    platform::RepeatedKeyCause(std::u16string_view(entry).substr(equals + 1), platform::KeyCase::Exact);
+        if (const std::size_t equals = entry.find(u'='); equals != std::u16string::npos) {
+            const std::u16string_view settings = std::u16string_view(entry).substr(equals + 1);
+            if (const std::u16string cause = platform::RepeatedKeyCause(settings, platform::KeyCase::Caseless);
                 !cause.empty())
                 return reader.Fail(cause);
+            entry = entry.substr(0, equals + 1) + platform::FoldedRecord(settings, platform::KeyCase::Caseless);
+        }
         const int before = charts.Count();
         if (charts.IndexOf(code.c_str()) >= 0)
             return reader.Fail(u"a second chart setting " + code + u".");

@@ -133,8 +133,15 @@ bool SectionReader::AnyLine(Wbuffer &line, const std::u16string &what) {
 bool SectionReader::ParameterLine(Wbuffer &line, const std::u16string &what) {
     if (!AnyLine(line, what))
         return false;
-    const std::u16string cause = platform::RepeatedKeyCause(line.Str(), platform::KeyCase::Exact);
-    return cause.empty() || Fail(cause);
+    // Keys are read without regard to case, so "wlmax" repeats "WlMax".
+    const std::u16string text = line.Str();
+    if (const std::u16string cause = platform::RepeatedKeyCause(text, platform::KeyCase::Caseless); !cause.empty())
+        return Fail(cause);
+    // A key given again with the same value is held once, so an edit of it
+    // on a page changes the one item and the save cannot contradict itself.
+    if (const std::u16string folded = platform::FoldedRecord(text, platform::KeyCase::Caseless); folded != text)
+        line.Assign(folded.c_str());
+    return true;
 }
 
 bool SectionReader::NonBlank(Wbuffer &line) {

@@ -22,9 +22,12 @@ TEST(KeyedRecord, AKeyGivenAgainWithAnotherValueIsNamed) {
         {"blanks around key and value", "R=0.92; R = 0.5 ;", KeyCase::Caseless,
          "the key \"R\" is given twice, as 0.92 and as 0.5."},
         {"blanks around the same value", "R=0.92; R = 0.92 ;", KeyCase::Caseless, ""},
-        {"another case where case counts", "Conc=1;conc=2;", KeyCase::Exact, ""},
-        {"another case where it does not", "NAME=Chip;name=Die;", KeyCase::Caseless,
-         "the key \"name\" is given twice, as Chip and as Die."},
+        {"another case", "Conc=1;conc=2;", KeyCase::Caseless, "the key \"conc\" is given twice, as 1 and as 2."},
+        {"another case, the same value", "WlMax=450;wlmax=450;", KeyCase::Caseless, ""},
+        {"a number written otherwise", "Conc=2e8;Conc=2E8;D=0.5;D=.50;D=+0.5;", KeyCase::Caseless, ""},
+        {"another number", "Conc=2e8;Conc=2e9;", KeyCase::Caseless,
+         "the key \"Conc\" is given twice, as 2e8 and as 2e9."},
+        {"a number and a text", "T=0;T=0x;", KeyCase::Caseless, "the key \"T\" is given twice, as 0 and as 0x."},
         {"no last separator", "Spectrum=400;Current=0;Current=7", KeyCase::Exact,
          "the key \"Current\" is given twice, as 0 and as 7."},
         {"an empty value and a value", "A=;A=5;", KeyCase::Exact, "the key \"A\" is given twice, as \"\" and as 5."},
@@ -43,6 +46,30 @@ TEST(KeyedRecord, AKeyGivenAgainWithAnotherValueIsNamed) {
         const std::string cause(c.cause);
         EXPECT_EQ(RepeatedKeyCause(std::u16string_view(wide), c.keyCase), std::u16string(cause.begin(), cause.end()));
     }
+}
+
+// A key given again with the same value leaves the record, with its separator;
+// the rest stays as written.
+TEST(KeyedRecord, ARepeatWithTheSameValueIsFolded) {
+    const struct {
+        const char *record;
+        const char *folded;
+    } cases[] = {
+        {"WlMax=450;Delta1=12;WlMax=450;", "WlMax=450;Delta1=12;"},
+        {"WlMax=450;Delta1=12; wlmax = 450 ;Tail=1", "WlMax=450;Delta1=12;Tail=1"},
+        {"Conc=2e8;Conc=2E8", "Conc=2e8;"},
+        {" R = 0.92 ;T=0;x;x;", " R = 0.92 ;T=0;x;x;"},
+        {"A=1;B=2;", "A=1;B=2;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.record);
+        EXPECT_EQ(platform::FoldedRecord(std::string_view(c.record), KeyCase::Caseless), c.folded);
+        const std::u16string wide(c.record, c.record + std::char_traits<char>::length(c.record));
+        const std::string folded(c.folded);
+        EXPECT_EQ(platform::FoldedRecord(std::u16string_view(wide), KeyCase::Caseless),
+                  std::u16string(folded.begin(), folded.end()));
+    }
+    EXPECT_EQ(platform::FoldedRecord(std::string_view("A=5 W=50 a=5"), KeyCase::Caseless, ' '), "A=5 W=50 ");
 }
 
 TEST(KeyedRecord, BlankSeparatedItems) {

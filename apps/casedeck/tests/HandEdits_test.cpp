@@ -423,9 +423,9 @@ bool KeyEditInLists(Project &p, std::size_t i, bool repeated) {
 // In a key=value record ("key=value;..." items; in "%Electric" items
 // separated by blanks; in a drawing the parameter texts and tags between
 // apostrophes), the last key given again with another value, as a copied item
-// leaves it. The variant counts the section's kinds of record: lines whose
-// last key and item count differ.
-bool RecordKeyRepeated(Project &p, std::size_t i, int variant) {
+// leaves it; with otherCase the key's letters in the other case. The variant
+// counts the section's kinds of record: lines whose last key and item count differ.
+bool RecordKeyRepeated(Project &p, std::size_t i, int variant, bool otherCase) {
     Chunk &c = p.chunks[i];
     if (c.name == "%GRIDS")
         return false;
@@ -470,7 +470,15 @@ bool RecordKeyRepeated(Project &p, std::size_t i, int variant) {
         kinds.push_back(kind);
         if (variant-- > 0)
             continue;
-        std::string added = lastKey + "=" + (lastValue == "7" ? "8" : "7");
+        std::string key = lastKey;
+        if (otherCase) {
+            if (std::none_of(key.begin(), key.end(), [](unsigned char ch) { return std::isalpha(ch); }))
+                continue;
+            for (char &ch : key)
+                ch = std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(static_cast<unsigned char>(ch)))
+                                                                   : char(std::toupper(static_cast<unsigned char>(ch)));
+        }
+        std::string added = key + "=" + (lastValue == "7" ? "8" : "7");
         if (separator == ' ')
             added = " " + added;
         else
@@ -523,7 +531,10 @@ const std::vector<Mutation> &Mutations() {
         {"CountHuge", false, false, Once(HugeCount)},
         {"KeyZero", false, false, Once([](Project &p, std::size_t i) { return KeyEditInLists(p, i, false); })},
         {"KeyRepeated", false, false, Once([](Project &p, std::size_t i) { return KeyEditInLists(p, i, true); })},
-        {"RecordKeyRepeated", false, false, RecordKeyRepeated},
+        {"RecordKeyRepeated", false, false,
+         [](Project &p, std::size_t i, int n) { return RecordKeyRepeated(p, i, n, false); }},
+        {"RecordKeyRepeatedInAnotherCase", false, false,
+         [](Project &p, std::size_t i, int n) { return RecordKeyRepeated(p, i, n, true); }},
         {"LfLineEnds", true, true, Once([](Project &p, std::size_t) { p.lfOnly = true; return true; })},
         {"ByteOrderMark", true, true, Once([](Project &p, std::size_t) { p.byteOrderMark = true; return true; })},
         {"NoteAfterSection", true, false, Once(NoteAfterSection), true},
@@ -813,7 +824,14 @@ TEST_F(HandEditedProject, AKeyGivenTwiceInOneRecordIsNamedWithItsLine) {
          "in the current settings, the key \"a\" is given twice, as 350 and as 300."},
         {"a medium's setting", "%Conversion", "Temp=300;", "Temp=300;Temp=350;",
          "the key \"Temp\" is given twice, as 300 and as 350."},
+        {"an LED type's peak in small letters", "%LED", "WlMax=450;", "WlMax=450;wlmax=470;",
+         "the key \"wlmax\" is given twice, as 450 and as 470."},
+        {"a phosphor's concentration in small letters", "%Glowmix", "Conc=2e8;QEffC=;", "Conc=2e8;QEffC=;conc=5;",
+         "the key \"conc\" is given twice, as 2e8 and as 5."},
         {"a phosphor's concentration again", "%Glowmix", "Conc=2e8;QEffC=;", "Conc=2e8;QEffC=;Conc=2e8;", ""},
+        {"a phosphor's concentration again, written otherwise", "%Glowmix", "Conc=2e8;QEffC=;",
+         "Conc=2e8;QEffC=;Conc=2E8;", ""},
+        {"an LED type's peak again in small letters", "%LED", "WlMax=450;", "WlMax=450; wlmax=450;", ""},
         {"a mirror's reflectance again", "%BOUNDSPARAMETERS", "R=0.92;T=0;D=0;", "R=0.92;T=0;D=0; R = 0.92;", ""},
     };
     for (const auto &c : cases) {
@@ -839,6 +857,46 @@ TEST_F(HandEditedProject, AKeyGivenTwiceInOneRecordIsNamedWithItsLine) {
         messages.boxes.clear();
         dialogs.boxes.clear();
     }
+    EXPECT_TRUE(window.close());
+}
+
+// A key given again with the same value is held once from the open: the open
+// is no change and saves as the project, and the LED page's edit of the key
+// changes the one item, so the save is a project that beamrun runs.
+TEST_F(HandEditedProject, AKeyGivenAgainWithTheSameValueIsEditedAsOne) {
+    window.show();
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
+    const std::string text = EditedAfter(example, "\n%LED", "WlMax=450;", "WlMax=450;Delta1=12;WlMax=450;");
+    ASSERT_NE(text, "");
+    const std::string file = Write("edited.kvr", text);
+    std::string boxes;
+    ASSERT_TRUE(Open(file, &boxes));
+    EXPECT_EQ(boxes, "");
+    EXPECT_FALSE(window.IsModified());
+    QWidget *page = ShowPage(window, 6, "TFormLED");
+    ASSERT_NE(page, nullptr);
+    auto *types = Find<QListWidget>(page, "ListTypes");
+    const QList<QListWidgetItem *> items = types->findItems(QStringLiteral("RoyalBlue"), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    types->setCurrentItem(items.front());
+    auto *field = Find<QComboBox>(page, "WlMax");
+    EXPECT_EQ(field->currentText().toStdString(), "450");
+    field->setFocus();
+    TypeInto(page, "WlMax", "470");
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(window.IsModified());
+    ASSERT_TRUE(window.SaveProject());
+    const std::string saved = ReadFile(file);
+    const std::size_t at = saved.find("WlMax=", saved.find("\n%LED"));
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t begin = saved.rfind('\n', at) + 1;
+    const std::string ledLine = saved.substr(begin, saved.find('\n', at) - begin);
+    EXPECT_NE(ledLine.find("WlMax=470;"), std::string::npos) << ledLine;
+    EXPECT_EQ(ledLine.find("450"), std::string::npos) << ledLine;
+    const beamrun_testing::Run run = Beamrun(file);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("given twice"), std::string::npos) << run.output;
     EXPECT_TRUE(window.close());
 }
 

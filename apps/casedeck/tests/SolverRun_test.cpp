@@ -1559,9 +1559,9 @@ TEST_F(SolverRunOnExample, ARunThatEndsAfterASaveAsSaysWhoseResultsItShows) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-// A failed run writes nothing: the list shows the earlier run's files, which
-// still lie beside the project as they were.
-TEST_F(SolverRunOnExample, AFailedRunListsTheEarlierResultsOnDisk) {
+// A run the page refuses before it begins writes nothing: the list shows the
+// earlier run's files, which still lie beside the project as they were.
+TEST_F(SolverRunOnExample, ARunRefusedAtItsSetUpKeepsTheListAndTheResultsOnDisk) {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Nray", "2000"}, {"threads", "2"}}));
     Run();
@@ -1571,18 +1571,21 @@ TEST_F(SolverRunOnExample, AFailedRunListsTheEarlierResultsOnDisk) {
     std::vector<std::string> before;
     for (const std::string &file : written)
         before.push_back(ReadFile(file));
+    const auto listed = [&] {
+        Lines items;
+        for (const QString &item : Items(Find<QListWidget>(solver.page, "ResultFiles")))
+            items.push_back(item.toStdString());
+        return items;
+    };
+    const Lines listedBefore = listed();
 
-    // A far field inside the lamp fails the run.
+    // A far field inside the lamp: the page runs nothing, so the last run's
+    // list and files stand as they were.
     ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Radius", "0.5"}}));
     Run();
-    ASSERT_EQ(solver.Status().rfind("failed: ", 0), 0u) << solver.Status();
-    Lines listed;
-    for (const QString &item : Items(Find<QListWidget>(solver.page, "ResultFiles")))
-        listed.push_back(item.toStdString());
-    Lines expected;
-    for (const std::string &file : written)
-        expected.push_back(file + " (from an earlier run)");
-    EXPECT_EQ(listed, expected);
+    ASSERT_EQ(solver.Status().rfind("not run: ", 0), 0u) << solver.Status();
+    EXPECT_EQ(listed(), listedBefore);
+    EXPECT_EQ(listedBefore, written);
     for (std::size_t i = 0; i < written.size(); ++i)
         EXPECT_EQ(ReadFile(written[i]), before[i]) << written[i];
 }

@@ -1163,8 +1163,9 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
     for (const Beside where : besideRow.tried) {
         ASSERT_NO_FATAL_FAILURE(splitAt(place(where), QPoint(0, 0)));
         // Where Check's first cure is a join, a click on its place names the join.
-        if (!besideRow.cures.empty() && std::string(besideRow.cures.front().says).find("Merge") != std::string::npos)
+        if (!besideRow.cures.empty() && std::string(besideRow.cures.front().says).find("Merge") != std::string::npos) {
             EXPECT_EQ(note.rfind("Nothing split: Check mends the touch there by a join", 0), 0u) << note;
+        }
     }
     for (const BesideCure &cure : besideRow.cures) {
         SCOPED_TRACE(cure.says);

@@ -18,6 +18,9 @@
 
 namespace {
 
+const std::u16string StoppedRunText =
+    u"The run was stopped before its full time: the results cover only the time computed.";
+
 // The solver's callback has no context: the run in progress takes it.
 CircuitRun *activeRun = nullptr;
 
@@ -135,6 +138,10 @@ bool CircuitRun::RunProgress(int percent) {
         host.ProcessEvents();
         processing = false;
     }
+    // Only the calls inside the time loop (1 and up) end it: at 0 it has not
+    // begun and may end on its own first, at -1 it is over.
+    if (net.stop && percent > 0)
+        stoppedEarly = true;
     return !net.stop;
 }
 
@@ -154,6 +161,7 @@ CircuitRun::Outcome CircuitRun::Run(const std::u16string &inputFile) {
     electric::TBeamcoreLib beamcore;
     beamcore.Load(libs.LibraryPath("libBeamcore.so"));
     net.stop = false;
+    stoppedEarly = false;
     message.clear();
     if (!libs.comm.CanClose()) {
         libs.dialog.Exclamation(u"Computation are running.", u"Warning");
@@ -215,7 +223,10 @@ CircuitRun::Outcome CircuitRun::Run(const std::u16string &inputFile) {
         libs.dialog.Stop(message, u"Circuit");
         outcome = Outcome::Failed;
     } else {
-        libs.dialog.Information(Formatted("Calculation time: %1.3f s.", (end - start) * 0.001), u"Circuit");
+        std::u16string text = Formatted("Calculation time: %1.3f s.", (end - start) * 0.001);
+        if (stoppedEarly)
+            text += u"\n" + StoppedRunText;
+        libs.dialog.Information(text, u"Circuit");
     }
     libs.comm.EndCounts();
     host.EnableRun(true);
@@ -223,6 +234,9 @@ CircuitRun::Outcome CircuitRun::Run(const std::u16string &inputFile) {
         libs.dialog.Stop(u"Failed to load result.", u"Circuit");
         outcome = Outcome::ResultsIncomplete;
     }
+    // The report's figures are of the time computed, not of the full time asked for.
+    if (outcome == Outcome::Solved && stoppedEarly)
+        net.results.report.insert(net.results.report.begin(), StoppedRunText);
     host.ShowResults();
     RemoveFile(inputFile);
     return outcome;

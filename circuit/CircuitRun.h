@@ -55,7 +55,8 @@ bool ReadCircuitResults(electric::TRwLib &rw, const std::u16string &file, int m,
 // One run of the solver library's circuit entry on the circuit: the input file
 // (functions, LEDs, circuit and LED linking) in the work folder, the solver called
 // synchronously with a progress callback, the results read back, the input file
-// deleted. Messages go through Dialog ("Circuit" and "Warning" boxes).
+// deleted. Messages go through Dialog ("Circuit" and "Warning" boxes). A run
+// the Stop button ended early says so in its box and at the head of its report.
 class CircuitRun {
   public:
     enum class Outcome { Refused, Cancelled, Failed, Solved, ResultsIncomplete };
@@ -78,6 +79,7 @@ class CircuitRun {
     CircuitRunHost &host;
     std::u16string message;
     bool processing = false;
+    bool stoppedEarly = false;  // Stop answered the solver inside its time loop
 };
 
 // "circuit.in" in a temporary folder of this process (made on first use).

@@ -233,13 +233,31 @@ TEST_F(RunFixture, SolvesTheExampleCircuit) {
     EXPECT_EQ(*std::max_element(r.spectrum.begin(), r.spectrum.end()), 1.0);
 }
 
-TEST_F(RunFixture, StopAfterThreeCallbacksKeepsPartialResults) {
+// The partial results are read and said to be partial, in the box and at the
+// head of the report; the next run, not stopped, says nothing of it.
+TEST_F(RunFixture, StopAfterThreeCallbacksKeepsPartialResultsAndSaysSo) {
+    const std::u16string stopped =
+        u"The run was stopped before its full time: the results cover only the time computed.";
     host.stopAt = 3;
     EXPECT_EQ(CircuitRun(net, linc, libs, settings, host).Run(CircuitInputFile()), CircuitRun::Outcome::Solved);
     EXPECT_GT(net.results.T, 0);
     EXPECT_LT(net.results.T, 50) << "the time loop ended early";
     EXPECT_EQ(host.waitTexts.back(), u"Save results ...");
     EXPECT_FALSE(InputFileExists());
+    ASSERT_EQ(capture.boxes.size(), 1u);
+    EXPECT_EQ(capture.boxes[0].entry, u"DlgInformation");
+    EXPECT_EQ(capture.boxes[0].text.rfind(u"Calculation time: ", 0), 0u);
+    EXPECT_NE(capture.boxes[0].text.find(u"\n" + stopped), std::u16string::npos);
+    ASSERT_FALSE(net.results.report.empty());
+    EXPECT_EQ(net.results.report.front(), stopped);
+    EXPECT_EQ(net.results.report[1], u"Integral Result of Last Period:");
+
+    host.stopAt = -1;
+    capture.boxes.clear();
+    EXPECT_EQ(CircuitRun(net, linc, libs, settings, host).Run(CircuitInputFile()), CircuitRun::Outcome::Solved);
+    ASSERT_EQ(capture.boxes.size(), 1u);
+    EXPECT_EQ(capture.boxes[0].text.find(stopped), std::u16string::npos);
+    EXPECT_EQ(net.results.report.front(), u"Integral Result of Last Period:");
 }
 
 // Refusals and failures: another computation running, the dialog cancelled

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -382,6 +383,39 @@ TEST_F(CircuitTabs, ResultsWindowGoesWithTheCircuitTab) {
     tabs->setCurrentIndex(circuitTab);
     QApplication::processEvents();
     EXPECT_TRUE(results->isVisible());
+}
+
+// Stop on the wait panel, pressed as soon as it shows, ends the run early: the
+// run's box and the report in its results window say that the figures are of
+// the time computed only.
+TEST_F(CircuitTabs, StopEndsTheRunAndItsResultsSaySo) {
+    const std::string stopped = "The run was stopped before its full time: the results cover only the time computed.";
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    QTimer user;
+    bool pressed = false;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *stop = Find<QWidget>(page, "PanelWait")->findChild<QPushButton *>("BitBtn1");
+        if (!pressed && stop != nullptr && stop->isVisible()) {
+            pressed = true;
+            QTest::mouseClick(stop, Qt::LeftButton);
+        }
+    });
+    WhenModal([&](QWidget *dialog) {
+        ClickButton(dialog, "BitBtn3");
+        user.start(0);
+    });
+    ClickButton(page, "BitBtn10");
+    user.stop();
+    ASSERT_TRUE(pressed);
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
+    EXPECT_NE(messages.boxes[0].find("\n" + stopped), std::string::npos) << messages.boxes[0];
+    QWidget *results = window.findChild<QWidget *>("TForm1");
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->isVisible());
+    const QString report = Find<QPlainTextEdit>(results, "Memo1")->toPlainText();
+    EXPECT_TRUE(report.startsWith(QString::fromStdString(stopped))) << report.toStdString();
+    EXPECT_TRUE(Find<QPushButton>(page, "BitBtn10")->isEnabled());
 }
 
 // The pressed tool button and the canvas cursor follow the canvas's mode also

@@ -7,6 +7,8 @@
 #include "foundation/KbdUtils.h"
 #include "viewer/ui/DrTxtAttr.h"
 #include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/ViewerIni.h"
+#include "viewer/ui/frames/FrLegend.h"
 #include "viewer/ui/frames/FrRefVect.h"
 
 #include <QAction>
@@ -14,9 +16,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
@@ -116,6 +120,71 @@ TEST_F(MainCommandsTest, TheReferenceVectorGoesWithAnActivePairDrawnToScale) {
     EXPECT_FALSE(frame.isVisible());
     EXPECT_EQ(OpenedToolWindow(ViewerTool::ReferenceValue), nullptr);
     EXPECT_FALSE(windowsButton->isChecked());
+}
+
+// What the user sets in the window is written when the window closes (asked
+// in the program's own box) and is in effect at the next start: the tabs'
+// names, the reference vector's line width, the legend's cursor, the report's
+// width and the file shown.
+TEST_F(MainCommandsTest, WhatTheUserSetIsThereAtTheNextStart) {
+    Open(NstFile);
+    ViewComplete &view = window->View();
+    ASSERT_TRUE(view.longNames);
+    const QString longTab = tabs->tabText(0);
+    QTest::mouseClick(tabs, Qt::RightButton, {}, tabs->tabRect(0).center());
+    auto *menu = Find<QMenu>("PopUpMenuVariable");
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction *>("MenuItemVarsNamesShort")->trigger();
+    menu->hide();
+    const QString shortTab = tabs->tabText(0);
+    ASSERT_NE(shortTab, longTab);
+
+    QWidget *vectors = Command("MenuItemVectors", ViewerTool::Vectors);
+    ASSERT_NE(vectors, nullptr);
+    QTest::keyClick(vectors->findChild<QComboBox *>("ComboBoxVectPair"), Qt::Key_Down);
+    Find<QToolButton>("SpeedButtonVectScale")->click();
+    ASSERT_TRUE(window->RefVect().isVisible());
+    window->RefVect().findChild<QAction *>("MenuItemWidth3")->trigger();
+    ASSERT_EQ(view.refVectorWidth, "3");
+
+    Find<QToolButton>("SpeedButtonLegend")->click();
+    ASSERT_TRUE(window->Legend().isVisible());
+    window->Legend().findChild<QAction *>("MenuDynamicCursoroff")->trigger();
+    ASSERT_FALSE(view.dynamicLegendCursor);
+
+    Find<QToolButton>("SpeedButtonRtf")->click();
+    auto *report = Find<QWidget>("PanelRtf");
+    ASSERT_TRUE(report->isVisible());
+    QWidget *handle = Find<QSplitter>("SplitterRtf")->handle(1);
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QMouseEvent drag(QEvent::MouseMove, from - QPoint(80, 0), handle->mapToGlobal(from - QPoint(80, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &drag);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from - QPoint(80, 0));
+    const int reportWidth = report->width();
+    ASSERT_GT(reportWidth, 150);
+
+    {
+        testing::ProgramBoxes user;
+        EXPECT_TRUE(window->close());
+        ASSERT_EQ(user.read.size(), 1u);
+        EXPECT_EQ(user.read[0], "Are you sure to Exit ?");
+    }
+    window.reset();
+    // The next start reads the file the closing wrote.
+    OpenFieldscopeIni(scratch.Root() + "fieldscope.ini");
+    MakeWindow();
+    ViewComplete &next = window->View();
+    EXPECT_FALSE(next.longNames);
+    EXPECT_EQ(next.refVectorWidth, "3");
+    EXPECT_FALSE(next.dynamicLegendCursor);
+    EXPECT_EQ(window->CurrentFile(), NstFile);
+    Open(NstFile);
+    EXPECT_EQ(tabs->tabText(0), shortTab);
+    Find<QToolButton>("SpeedButtonRtf")->click();
+    EXPECT_EQ(Find<QWidget>("PanelRtf")->width(), reportWidth);
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
 }
 
 // The blocks window's prompt beside the status line leaves the line its text.

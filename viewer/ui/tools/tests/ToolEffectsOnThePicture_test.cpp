@@ -9,6 +9,7 @@
 #include "viewer/ui/tools/Watch.h"
 #include "viewer/ui/tools/tests/ScriptedDialogs.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -128,6 +129,69 @@ TEST_F(ToolEffectsTest, ANewVariableOfTheCalculatorIsTheActiveTabAndFloodsThePic
         EXPECT_NEAR(view.CellValue(c, twice), 2 * sum / cell.n, 1e-9) << c;
     }
     EXPECT_GT(ExpectFloodOfTheActiveVariable().size(), 3u);
+}
+
+// "Calculator": a variable whose recount failed is marked on its tab, and
+// choosing that tab shows the red panel over the picture until another tab
+// is chosen. Typed into the program's own boxes.
+TEST_F(ToolEffectsTest, AVariableWhoseCountFailedShowsTheRedPanelOnItsTab) {
+    OpenLastFrame();
+    ViewComplete &view = window->View();
+    QWidget *calculator = Command("MenuItemCalculator", ViewerTool::UserVariables);
+    ASSERT_NE(calculator, nullptr);
+    auto *list = In<QListWidget>(calculator, "ListBoxVariables");
+    testing::ProgramBoxes user;
+    user.typed = {"T2 = T * 2", "A = 1 / T2"};
+    QTest::mouseClick(In<QPushButton>(calculator, "BitBtnNew"), Qt::LeftButton);
+    QTest::mouseClick(In<QPushButton>(calculator, "BitBtnNew"), Qt::LeftButton);
+    ASSERT_TRUE(user.typed.empty());
+    ASSERT_TRUE(user.read.empty()) << user.read[0];
+    ASSERT_TRUE(view.VariableValid("A"));
+    // T2 made zero everywhere: A, its quotient, can no longer be counted.
+    QListWidgetItem *t2 = list->item(view.FindVariable("T2") - view.fileVariables);
+    ASSERT_NE(t2, nullptr);
+    ASSERT_TRUE(t2->text().contains("T2"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(t2).center());
+    user.typed = {"T2 = T * 0"};
+    QTest::mouseClick(In<QPushButton>(calculator, "BitBtnEdit"), Qt::LeftButton);
+    ASSERT_EQ(user.read.size(), 1u);
+    EXPECT_EQ(user.read[0].rfind("Recounting variable A failed.", 0), 0u) << user.read[0];
+    EXPECT_FALSE(view.VariableValid("A"));
+    Ticks(5);
+
+    auto *panel = Find<QLabel>("PanelVarCountError");
+    const auto tabOf = [this](const char *name) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).startsWith(QString(name) + ","))
+                return i;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).section(' ', 0, 0) == name)
+                return i;
+        return -1;
+    };
+    const int a = tabOf("A"), t = tabOf("T");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(t, 0);
+    // The failed variable's tab carries the red mark.
+    const QImage strip = tabs->grab().toImage();
+    bool red = false;
+    const QRect rect = tabs->tabRect(a);
+    for (int y = rect.top(); y <= rect.bottom() && !red; ++y)
+        for (int x = rect.left(); x <= rect.right() && !red; ++x)
+            red = QColor(strip.pixel(x * strip.width() / tabs->width(), y * strip.height() / tabs->height())) ==
+                  QColor(Qt::red);
+    EXPECT_TRUE(red);
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(a).center());
+    Ticks(5);
+    EXPECT_EQ(view.activeVariable, view.FindVariable("A"));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->text(), QString::fromUtf8("\xD0\xA1omputational error for this variable."));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+    Ticks(5);
+    EXPECT_EQ(view.activeVariable, view.FindVariable("T"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
 }
 
 // "Flood options" with a manual range of one value: the picture keeps the

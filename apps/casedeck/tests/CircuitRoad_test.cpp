@@ -418,6 +418,34 @@ TEST_F(CircuitTabs, StopEndsTheRunAndItsResultsSaySo) {
     EXPECT_TRUE(Find<QPushButton>(page, "BitBtn10")->isEnabled());
 }
 
+// The temperature typed and cancelled starts no run and changes nothing the
+// project saves, but the next opening of the dialog offers it; OK then runs.
+TEST_F(CircuitTabs, ACancelledTemperatureRunsNothingAndIsOfferedAgain) {
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_TRUE(window.SaveProject());
+    QString offered;
+    WhenModal([&](QWidget *dialog) {
+        offered = Find<QLineEdit>(dialog, "EditTemperature")->text();
+        TypeInto(dialog, "EditTemperature", "350");
+        ClickButton(dialog, "BitBtn1");
+    });
+    ClickButton(page, "BitBtn10");
+    EXPECT_EQ(offered, "300");
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes[0];
+    const QWidget *results = window.findChild<QWidget *>("TForm1");
+    EXPECT_TRUE(results == nullptr || !results->isVisible());
+    EXPECT_FALSE(window.IsModified());
+
+    WhenModal([&](QWidget *dialog) {
+        offered = Find<QLineEdit>(dialog, "EditTemperature")->text();
+        ClickButton(dialog, "BitBtn3");
+    });
+    ClickButton(page, "BitBtn10");
+    EXPECT_EQ(offered, "350");
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
+}
+
 // The pressed tool button and the canvas cursor follow the canvas's mode also
 // when the Link dialog or the delete tool changes it.
 TEST_F(CircuitTabs, ToolButtonsAndCursorShowTheMode) {

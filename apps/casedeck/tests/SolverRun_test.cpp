@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QStatusBar>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -354,6 +355,38 @@ TEST_F(SolverRunOnExample, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar)
     dialogs.answer = MrNo;
     EXPECT_TRUE(window.close());
     EXPECT_EQ(dialogs.boxes, Lines{});
+}
+
+// The Circuit page's Run while the Solver page's run goes on is refused in a
+// warning box before its temperature is asked; the solver run goes on.
+TEST_F(SolverRunOnExample, TheCircuitPagesRunWaitsForTheSolversRun) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("10000000", "2");
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing"; }, RunTimeoutMs))
+        << solver.Log();
+    QWidget *circuit = ShowPage(window, 9, "TFormTest");
+    ASSERT_NE(circuit, nullptr);
+    QTest::mouseClick(Find<QRadioButton>(circuit, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    bool asked = false;
+    QTimer temperature;
+    QObject::connect(&temperature, &QTimer::timeout, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget(); dialog && dialog->objectName() == "FormSolver") {
+            asked = true;
+            ClickButton(dialog, "BitBtn1");
+        }
+    });
+    temperature.start(0);
+    ClickButton(circuit, "BitBtn10");
+    temperature.stop();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(messages.boxes, Lines{"Computation are running."});
+    EXPECT_FALSE(solver.RunEnabled()) << "the solver's run goes on";
+
+    ClickButton(solver.page, "ButtonStop");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    CloseDiscarding();
 }
 
 // A project saved when the check still let a circle rest on a level line

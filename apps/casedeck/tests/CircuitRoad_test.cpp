@@ -446,6 +446,24 @@ TEST_F(CircuitTabs, ACancelledTemperatureRunsNothingAndIsOfferedAgain) {
     EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
 }
 
+// A circuit the solver refuses is said in the run's stop box with the id the
+// element list shows for the element at fault; no results window opens.
+TEST_F(CircuitTabs, TheSolversRefusalNamesTheElementAsTheListShowsIt) {
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_NO_FATAL_FAILURE(EditEntry(page, "R=", "0"));
+    QListWidgetItem *resistor = Entry(page, "R=0");
+    ASSERT_NE(resistor, nullptr);
+    const std::string id = resistor->text().section(':', 0, 0).trimmed().toStdString();
+    messages.boxes.clear();
+    WhenModal([](QWidget *dialog) { ClickButton(dialog, "BitBtn3"); });
+    ClickButton(page, "BitBtn10");
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0], "Error: Resistance is zero (ID=" + id + ").");
+    const QWidget *results = window.findChild<QWidget *>("TForm1");
+    EXPECT_TRUE(results == nullptr || !results->isVisible());
+    EXPECT_TRUE(Find<QPushButton>(page, "BitBtn10")->isEnabled());
+}
+
 // The pressed tool button and the canvas cursor follow the canvas's mode also
 // when the Link dialog or the delete tool changes it.
 TEST_F(CircuitTabs, ToolButtonsAndCursorShowTheMode) {

@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -92,6 +93,10 @@ class MainAnimation : public testing::MainWindowTest {
         if (panel == nullptr)
             return nullptr;
         EXPECT_EQ(window->InspectState(), 2);
+        // The frames to record stay as they are chosen; the pictures can still be taken.
+        EXPECT_FALSE(Find<QListWidget>("ListBoxFrames")->isEnabled());
+        EXPECT_FALSE(Find<QComboBox>("ComboBoxCategoria")->isEnabled());
+        EXPECT_TRUE(Find<QAction>("MenuItemPicture")->isEnabled());
         QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonSelAniRect"), Qt::LeftButton);
         EXPECT_EQ(panel->State(), 'S');
         window->Tools().area.width = w;
@@ -491,8 +496,18 @@ TEST_F(MainAnimation, PlayShowsTheMarkedFramesAndHoldsOtherCommands) {
     EXPECT_TRUE(player->IsPlaying());
     EXPECT_EQ(window->ListFrame(), 1);
     EXPECT_EQ(window->View().frameNameCorner, 3);
-    EXPECT_FALSE(window->CheckBusy());
+    // File > Open while the frames play is refused before its file dialog.
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&dialogShown] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            dialogShown = true;
+            dialog->reject();
+        }
+    });
+    Find<QAction>("MenuItemOpenAsNew")->trigger();
+    EXPECT_FALSE(dialogShown);
     EXPECT_EQ(LastBox(), "Playing frames is active.");
+    EXPECT_EQ(window->CurrentFile(), NstFile);
 
     std::vector<int> shown{window->ListFrame()};
     for (int beat = 0; beat < 20 && player->IsPlaying(); ++beat) {

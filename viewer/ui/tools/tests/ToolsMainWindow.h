@@ -40,8 +40,8 @@ class ToolsMainWindowTest : public MainWindowTest {
     }
 };
 
-// The program's own boxes in place of the recorded ones, answered as a user
-// does: the input box gets the next typed text and "Ok" (Cancel when nothing
+// The program's own boxes in place of the recorded ones (with the settings
+// file, as the program installs them), answered as a user does: the input box gets the next typed text and "Ok" (Cancel when nothing
 // is left to type), a message box is read and answered Yes, or OK.
 class ProgramBoxes {
   public:
@@ -82,7 +82,7 @@ class ProgramBoxes {
                 }
         }
     }
-    ViewerDialogService boxes;
+    ViewerDialogService boxes{&FieldscopeIni()};
     DialogService *previous;
     QTimer look;
 };

@@ -19,6 +19,12 @@
 
 namespace circuit_text {
 
+// The line the solver writes at the head of a circuit run's "#Report" when the
+// user's stop ended the time loop before its full time; its readers (the
+// Circuit page, beamrun) take the stop from this line, not from their own guess.
+inline constexpr const char16_t *StoppedRunLine =
+    u"Warning: The run was stopped before its full time: the results cover only the time computed.";
+
 // One line of the file, without its line end, and its number (from 1).
 struct NumberedLine {
     std::u16string text;

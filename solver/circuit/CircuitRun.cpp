@@ -1,5 +1,6 @@
 #include "solver/circuit/CircuitRun.h"
 
+#include "circuit/CircuitSectionText.h"
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
@@ -511,7 +512,8 @@ bool TCircuitRun::Run(int mode, bool periodic, CircuitProgress progress, const s
     double dt = d;
     circuit.dt = dt;
     const double latestSwitch = LastSwitchTime(circuit.t, h);
-    const int u = std::max(history.columns / 100, 1);
+    // The callback hears each new percent of the history's columns once.
+    int shownPercent = 0;
     if (progress)
         progress(0);
 
@@ -583,9 +585,16 @@ bool TCircuitRun::Run(int mode, bool periodic, CircuitProgress progress, const s
                                           {MaxPeriods}));
             stop = true;
         }
-        if (progress && history.column % u == 0 && !progress(history.column / u)) {
-            stop = true;
-            stopped = true;
+        // 100 only at the last step: the history keeps room for a remainder step.
+        const int percent =
+            stop ? 100 : std::min(static_cast<int>(static_cast<long long>(history.column) * 100 / history.columns), 99);
+        if (progress && percent != shownPercent) {
+            shownPercent = percent;
+            // A stop answered at the last step ends nothing: the run is whole.
+            if (!progress(std::max(percent, 1))) {
+                stopped = !stop;
+                stop = true;
+            }
         }
     }
     if (progress)
@@ -682,6 +691,8 @@ bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
     line(u"#End");
 
     line(u"#Report");
+    if (stopped)
+        line(circuit_text::StoppedRunLine);
     line(u"Integral Result of Last Period:");
     line(u" ");
     double fullPower = 0;

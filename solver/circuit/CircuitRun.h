@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-// The progress callback of a circuit run: the column index over the progress
-// divisor (0 before the loop, -1 after it); false stops the run.
+// The progress callback of a circuit run: the percent of the history's columns
+// recorded (1 to 99 inside the loop, 100 at its last step, 0 before it, -1
+// after it); false stops the run. A run so ended before its full time heads its "#Report" with
+// circuit_text::StoppedRunLine.
 using CircuitProgress = bool (*)(std::int32_t);
 
 // The time loop of the driving circuit: at every step a damped Newton iteration
@@ -91,7 +93,8 @@ class TCircuitRun {
     TSolveWork work;
     // Of the last run: steps per period, completed periods, the last period
     // changes, Newton steps of the last time step and the fewest and most of
-    // any step, and whether the progress callback stopped it.
+    // any step, and whether the progress callback ended it before its end (a
+    // stop answered at the last step leaves the run whole: not stopped).
     int stepsPerPeriod = 1;
     int periods = 0;
     double elementChange = 1;

@@ -6,6 +6,7 @@
 // result sections and the mended faults of the run.
 
 #include "solver/circuit/CircuitRun.h"
+#include "circuit/CircuitSectionText.h"
 
 #include "phosphor/services/Sectext.h"
 #include "platform/ProgramFolder.h"
@@ -256,37 +257,57 @@ TEST(CircuitRun, StepsPerPeriodAndTheLastStep) {
     }
 }
 
-// The progress callback gets 0, then the column index over u (a hundredth of
-// the columns) every u columns, then -1; false stops the loop at once and the
-// file is still written with the columns recorded so far.
+// The progress callback gets 0, then each new percent of the columns (1 to
+// 100, whatever their count), then -1; false stops the loop at once and the
+// file is still written with the columns recorded so far, its report headed
+// by the stop. A stop answered at the last step ends nothing: the run is whole.
 TEST(CircuitRun, CallbackStopsTheRunAndTheFileIsWritten) {
     Bench bench;
     ASSERT_EQ(bench.Load(StepCircuit("C")), "");
     TempFolder folder;
     const std::u16string file = platform::Utf8ToUtf16(folder.File("circuit.in"));
+    const std::string stoppedLine = platform::Utf16ToUtf8(circuit_text::StoppedRunLine);
     TCircuitRun run(bench.circuit);
+    const auto report = [&] { return SectionLines(solver_testing::ReadBytes(folder.File("circuit.in")), "#Report"); };
 
-    progressCalls.clear();
-    stopAfter = -1;
-    ASSERT_TRUE(run.Run(TCircuitRun::Fresh, false, &RecordProgress, &file, 5e-3, 1e-5));
-    // 502 columns: u = 5, and the last call before -1 is 501 / 5.
-    ASSERT_GE(progressCalls.size(), 3u);
-    EXPECT_EQ(progressCalls.front(), 0);
-    EXPECT_EQ(progressCalls[1], 1);
-    EXPECT_EQ(progressCalls[progressCalls.size() - 2], 100);
-    EXPECT_EQ(progressCalls.back(), -1);
-    EXPECT_FALSE(run.stopped);
+    // 501 and 251 columns recorded: no hundredth of them divides them.
+    for (const double fullTime : {5e-3, 2.5e-3}) {
+        progressCalls.clear();
+        stopAfter = -1;
+        ASSERT_TRUE(run.Run(TCircuitRun::Fresh, false, &RecordProgress, &file, fullTime, 1e-5));
+        ASSERT_EQ(progressCalls.size(), 102u) << fullTime;
+        EXPECT_EQ(progressCalls.front(), 0);
+        for (std::size_t k = 1; k <= 100; ++k)
+            EXPECT_EQ(progressCalls[k], static_cast<int>(k)) << fullTime;
+        EXPECT_EQ(progressCalls.back(), -1);
+        EXPECT_FALSE(run.stopped);
+        ASSERT_FALSE(report().empty());
+        EXPECT_EQ(report()[0], "Integral Result of Last Period:");
+    }
 
     progressCalls.clear();
     stopAfter = 3;
     ASSERT_TRUE(run.Run(TCircuitRun::Fresh, false, &RecordProgress, &file, 5e-3, 1e-5));
     EXPECT_TRUE(run.stopped);
     EXPECT_EQ(progressCalls, (std::vector<int>{0, 1, 2, 3, -1}));
-    EXPECT_EQ(bench.Columns(), 15);
+    EXPECT_EQ(bench.Columns(), 16);
     const std::vector<std::string> rows =
         SectionLines(solver_testing::ReadBytes(folder.File("circuit.in")), "#TimeDependency");
-    ASSERT_EQ(rows.size(), 16u);
-    EXPECT_EQ(rows[0], "15");
+    ASSERT_EQ(rows.size(), 17u);
+    EXPECT_EQ(rows[0], "16");
+    ASSERT_GE(report().size(), 2u);
+    EXPECT_EQ(report()[0], stoppedLine);
+    EXPECT_EQ(report()[1], "Integral Result of Last Period:");
+
+    // The stop answered at the 100th percent, the last step.
+    progressCalls.clear();
+    stopAfter = 101;
+    ASSERT_TRUE(run.Run(TCircuitRun::Fresh, false, &RecordProgress, &file, 5e-3, 1e-5));
+    EXPECT_EQ(progressCalls.size(), 102u);
+    EXPECT_FALSE(run.stopped);
+    EXPECT_EQ(bench.Columns(), 501);
+    ASSERT_FALSE(report().empty());
+    EXPECT_EQ(report()[0], "Integral Result of Last Period:");
     stopAfter = -1;
 }
 
@@ -616,6 +637,8 @@ TEST(CircuitRun, CircuitSolverExport) {
               "");
     EXPECT_EQ(progressCalls.front(), 0);
     EXPECT_EQ(progressCalls.back(), -1);
+    ASSERT_GE(progressCalls.size(), 3u);
+    EXPECT_EQ(progressCalls[progressCalls.size() - 2], 100);
     std::string text = solver_testing::ReadBytes(path);
     EXPECT_EQ(text.find("%Electric"), std::string::npos);
     std::vector<std::string> rows = SectionLines(text, "#TimeDependency");
@@ -633,7 +656,9 @@ TEST(CircuitRun, CircuitSolverExport) {
     EXPECT_EQ(progressCalls, (std::vector<int>{0, 1, 2, -1}));
     rows = SectionLines(solver_testing::ReadBytes(path), "#TimeDependency");
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0], "8");
+    EXPECT_EQ(rows[0], "9");
+    EXPECT_EQ(SectionLines(solver_testing::ReadBytes(path), "#Report")[0],
+              platform::Utf16ToUtf8(circuit_text::StoppedRunLine));
 
     solver_testing::WriteBytes(path, input);
     EXPECT_EQ(platform::Utf16ToUtf8(circuitSolver(host.c_str(), file.c_str(), nullptr, 300, 1e6, 1e-4)),

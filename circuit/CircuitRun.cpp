@@ -1,6 +1,7 @@
 #include "circuit/CircuitRun.h"
 
 #include "circuit/CircuitFile.h"
+#include "circuit/CircuitSectionText.h"
 #include "circuit/WText.h"
 #include "platform/Clock.h"
 #include "platform/HeldTemporaries.h"
@@ -17,9 +18,6 @@
 #include <memory>
 
 namespace {
-
-const std::u16string StoppedRunText =
-    u"The run was stopped before its full time: the results cover only the time computed.";
 
 // The solver's callback has no context: the run in progress takes it.
 CircuitRun *activeRun = nullptr;
@@ -138,10 +136,6 @@ bool CircuitRun::RunProgress(int percent) {
         host.ProcessEvents();
         processing = false;
     }
-    // Only the calls inside the time loop (1 and up) end it: at 0 it has not
-    // begun and may end on its own first, at -1 it is over.
-    if (net.stop && percent > 0)
-        stoppedEarly = true;
     return !net.stop;
 }
 
@@ -161,7 +155,6 @@ CircuitRun::Outcome CircuitRun::Run(const std::u16string &inputFile) {
     electric::TBeamcoreLib beamcore;
     beamcore.Load(libs.LibraryPath("libBeamcore.so"));
     net.stop = false;
-    stoppedEarly = false;
     message.clear();
     if (!libs.comm.CanClose()) {
         libs.dialog.Exclamation(u"Computation are running.", u"Warning");
@@ -222,21 +215,24 @@ CircuitRun::Outcome CircuitRun::Run(const std::u16string &inputFile) {
             libs.dialog.Exclamation(warnings, u"Circuit");
         libs.dialog.Stop(message, u"Circuit");
         outcome = Outcome::Failed;
-    } else {
+    }
+    const bool read = outcome == Outcome::Solved &&
+                      ReadCircuitResults(libs.rw, inputFile, net.NContacts(), net.NNodes(), net.results);
+    if (outcome == Outcome::Solved) {
+        // The solver heads the report with its word when the Stop ended the
+        // time loop early: the box says it beside the time.
         std::u16string text = Formatted("Calculation time: %1.3f s.", (end - start) * 0.001);
-        if (stoppedEarly)
-            text += u"\n" + StoppedRunText;
+        const std::vector<std::u16string> &report = net.results.report;
+        if (read && std::find(report.begin(), report.end(), circuit_text::StoppedRunLine) != report.end())
+            text += u"\n" + std::u16string(circuit_text::StoppedRunLine);
         libs.dialog.Information(text, u"Circuit");
     }
     libs.comm.EndCounts();
     host.EnableRun(true);
-    if (outcome == Outcome::Solved && !ReadCircuitResults(libs.rw, inputFile, net.NContacts(), net.NNodes(), net.results)) {
+    if (outcome == Outcome::Solved && !read) {
         libs.dialog.Stop(u"Failed to load result.", u"Circuit");
         outcome = Outcome::ResultsIncomplete;
     }
-    // The report's figures are of the time computed, not of the full time asked for.
-    if (outcome == Outcome::Solved && stoppedEarly)
-        net.results.report.insert(net.results.report.begin(), StoppedRunText);
     host.ShowResults();
     RemoveFile(inputFile);
     return outcome;

@@ -56,7 +56,7 @@ bool ReadCircuitResults(electric::TRwLib &rw, const std::u16string &file, int m,
 // (functions, LEDs, circuit and LED linking) in the work folder, the solver called
 // synchronously with a progress callback, the results read back, the input file
 // deleted. Messages go through Dialog ("Circuit" and "Warning" boxes). A run
-// the Stop button ended early says so in its box and at the head of its report.
+// the solver says the Stop button ended early says so in its box too.
 class CircuitRun {
   public:
     enum class Outcome { Refused, Cancelled, Failed, Solved, ResultsIncomplete };
@@ -79,7 +79,6 @@ class CircuitRun {
     CircuitRunHost &host;
     std::u16string message;
     bool processing = false;
-    bool stoppedEarly = false;  // Stop answered the solver inside its time loop
 };
 
 // "circuit.in" in a temporary folder of this process (made on first use).

@@ -1,9 +1,11 @@
 #include "circuit/CircuitRun.h"
+#include "circuit/CircuitSectionText.h"
 
 #include "circuit/CircuitFile.h"
 #include "circuit/WText.h"
 #include "circuit/tests/DialogCapture.h"
 #include "platform/Clock.h"
+#include "platform/Utf16.h"
 #include "platform/testing/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +42,7 @@ struct TestHost : CircuitRunHost {
     void ProcessEvents() override {
         if (onEvents)
             onEvents();
-        if (++events == stopAt)
+        if (++events == stopAt || (!stopOnText.empty() && !waitTexts.empty() && waitTexts.back() == stopOnText))
             net.stop = true;
         if (nested)
             nested->RunProgress(50);
@@ -56,6 +58,7 @@ struct TestHost : CircuitRunHost {
     std::vector<std::u16string> waitTexts;
     bool runEnabled = true, waitShown = false;
     int events = 0, stopAt = -1;
+    std::u16string stopOnText;  // or at the call that shows this text
     QString copyTo;
     CircuitRun *nested = nullptr;  // called back from inside the event processing
     std::function<void()> onEvents;
@@ -233,31 +236,48 @@ TEST_F(RunFixture, SolvesTheExampleCircuit) {
     EXPECT_EQ(*std::max_element(r.spectrum.begin(), r.spectrum.end()), 1.0);
 }
 
-// The partial results are read and said to be partial, in the box and at the
-// head of the report; the next run, not stopped, says nothing of it.
-TEST_F(RunFixture, StopAfterThreeCallbacksKeepsPartialResultsAndSaysSo) {
-    const std::u16string stopped =
-        u"The run was stopped before its full time: the results cover only the time computed.";
-    host.stopAt = 3;
-    EXPECT_EQ(CircuitRun(net, linc, libs, settings, host).Run(CircuitInputFile()), CircuitRun::Outcome::Solved);
+// The solver's word on a stop heads the report and is said in the box: a stop
+// in the time loop leaves partial results said to be partial; one answered at
+// the last step, or none, leaves the whole run with no such word.
+TEST_F(RunFixture, StopKeepsPartialResultsAndSaysSoOnlyWhenItEndedTheLoop) {
+    const std::u16string stopped = circuit_text::StoppedRunLine;
+    const auto run = [&](int stopAt) {
+        host.stopAt = stopAt;
+        host.events = 0;
+        capture.boxes.clear();
+        EXPECT_EQ(CircuitRun(net, linc, libs, settings, host).Run(CircuitInputFile()), CircuitRun::Outcome::Solved);
+        EXPECT_EQ(host.waitTexts.back(), u"Save results ...");
+        EXPECT_FALSE(InputFileExists());
+        EXPECT_EQ(capture.boxes.size(), 1u);
+        if (capture.boxes.empty())
+            return std::u16string();
+        EXPECT_EQ(capture.boxes[0].entry, u"DlgInformation");
+        EXPECT_EQ(capture.boxes[0].text.rfind(u"Calculation time: ", 0), 0u);
+        return capture.boxes[0].text;
+    };
+
+    const std::u16string whole = run(-1);
+    const int fullT = net.results.T;
+    EXPECT_EQ(whole.find(stopped), std::u16string::npos);
+    EXPECT_EQ(net.results.report.front(), u"Integral Result of Last Period:");
+
+    const std::u16string early = run(3);
     EXPECT_GT(net.results.T, 0);
-    EXPECT_LT(net.results.T, 50) << "the time loop ended early";
-    EXPECT_EQ(host.waitTexts.back(), u"Save results ...");
-    EXPECT_FALSE(InputFileExists());
-    ASSERT_EQ(capture.boxes.size(), 1u);
-    EXPECT_EQ(capture.boxes[0].entry, u"DlgInformation");
-    EXPECT_EQ(capture.boxes[0].text.rfind(u"Calculation time: ", 0), 0u);
-    EXPECT_NE(capture.boxes[0].text.find(u"\n" + stopped), std::u16string::npos);
-    ASSERT_FALSE(net.results.report.empty());
+    EXPECT_LT(net.results.T, fullT / 2) << "the time loop ended early";
+    EXPECT_NE(early.find(u"\n" + stopped), std::u16string::npos) << platform::Utf16ToUtf8(early);
+    ASSERT_GE(net.results.report.size(), 2u);
     EXPECT_EQ(net.results.report.front(), stopped);
     EXPECT_EQ(net.results.report[1], u"Integral Result of Last Period:");
 
-    host.stopAt = -1;
-    capture.boxes.clear();
-    EXPECT_EQ(CircuitRun(net, linc, libs, settings, host).Run(CircuitInputFile()), CircuitRun::Outcome::Solved);
-    ASSERT_EQ(capture.boxes.size(), 1u);
-    EXPECT_EQ(capture.boxes[0].text.find(stopped), std::u16string::npos);
+    // The stop answered at the last step's call.
+    host.stopOnText = u"Completed: 100%";
+    const std::u16string atTheEnd = run(-1);
+    host.stopOnText.clear();
+    EXPECT_EQ(host.waitTexts[host.waitTexts.size() - 2], u"Completed: 100%");
+    EXPECT_EQ(net.results.T, fullT);
+    EXPECT_EQ(atTheEnd.find(stopped), std::u16string::npos) << platform::Utf16ToUtf8(atTheEnd);
     EXPECT_EQ(net.results.report.front(), u"Integral Result of Last Period:");
+    host.stopAt = -1;
 }
 
 // Refusals and failures: another computation running, the dialog cancelled

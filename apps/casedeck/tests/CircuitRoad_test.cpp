@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -386,36 +387,51 @@ TEST_F(CircuitTabs, ResultsWindowGoesWithTheCircuitTab) {
 }
 
 // Stop on the wait panel, pressed as soon as it shows, ends the run early: the
-// run's box and the report in its results window say that the figures are of
-// the time computed only.
+// run's box and the report in its results window say, in the solver's words,
+// that the figures are of the time computed only. Pressed at "Completed: 100%",
+// the last step, it ends nothing: the results are the whole run's, said so by
+// no word of a stop.
 TEST_F(CircuitTabs, StopEndsTheRunAndItsResultsSaySo) {
-    const std::string stopped = "The run was stopped before its full time: the results cover only the time computed.";
+    const std::string stopped =
+        "Warning: The run was stopped before its full time: the results cover only the time computed.";
     QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
-    QTimer user;
-    bool pressed = false;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        auto *stop = Find<QWidget>(page, "PanelWait")->findChild<QPushButton *>("BitBtn1");
-        if (!pressed && stop != nullptr && stop->isVisible()) {
-            pressed = true;
-            QTest::mouseClick(stop, Qt::LeftButton);
-        }
-    });
-    WhenModal([&](QWidget *dialog) {
-        ClickButton(dialog, "BitBtn3");
-        user.start(0);
-    });
-    ClickButton(page, "BitBtn10");
-    user.stop();
-    ASSERT_TRUE(pressed);
-    ASSERT_EQ(messages.boxes.size(), 1u);
-    EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
-    EXPECT_NE(messages.boxes[0].find("\n" + stopped), std::string::npos) << messages.boxes[0];
-    QWidget *results = window.findChild<QWidget *>("TForm1");
-    ASSERT_NE(results, nullptr);
-    EXPECT_TRUE(results->isVisible());
-    const QString report = Find<QPlainTextEdit>(results, "Memo1")->toPlainText();
-    EXPECT_TRUE(report.startsWith(QString::fromStdString(stopped))) << report.toStdString();
-    EXPECT_TRUE(Find<QPushButton>(page, "BitBtn10")->isEnabled());
+    for (const bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "at 100%" : "at once");
+        messages.boxes.clear();
+        // The user looks once at every pass of the run's event processing (a
+        // posted call is delivered at each), and presses Stop on the text sought.
+        QObject user;
+        bool pressed = false, over = false;
+        QStringList seen;
+        std::function<void()> look = [&] {
+            auto *stop = Find<QWidget>(page, "PanelWait")->findChild<QPushButton *>("BitBtn1");
+            const QString shown = Find<QLabel>(page, "LabelWait")->text();
+            seen << shown;
+            if (stop != nullptr && stop->isVisible() && (!atTheEnd || shown == "Completed: 100%")) {
+                pressed = true;
+                QTest::mouseClick(stop, Qt::LeftButton);
+            } else if (!over) {
+                QMetaObject::invokeMethod(&user, look, Qt::QueuedConnection);
+            }
+        };
+        WhenModal([&](QWidget *dialog) {
+            ClickButton(dialog, "BitBtn3");
+            QMetaObject::invokeMethod(&user, look, Qt::QueuedConnection);
+        });
+        ClickButton(page, "BitBtn10");
+        over = true;
+        ASSERT_TRUE(pressed) << seen.join(",").toStdString();
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
+        EXPECT_EQ(messages.boxes[0].find("\n" + stopped) != std::string::npos, !atTheEnd) << messages.boxes[0];
+        QWidget *results = window.findChild<QWidget *>("TForm1");
+        ASSERT_NE(results, nullptr);
+        EXPECT_TRUE(results->isVisible());
+        const QString report = Find<QPlainTextEdit>(results, "Memo1")->toPlainText();
+        EXPECT_TRUE(report.startsWith(QString::fromStdString(atTheEnd ? "Integral Result of Last Period:" : stopped)))
+            << report.toStdString();
+        EXPECT_TRUE(Find<QPushButton>(page, "BitBtn10")->isEnabled());
+    }
 }
 
 // The temperature typed and cancelled starts no run and changes nothing the

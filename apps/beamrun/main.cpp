@@ -220,9 +220,6 @@ void OnBrokenPipe(int) {
 bool OnCircuitProgress(std::int32_t step) {
     if (display && step >= 0)
         display->Progress(TMessageDisplay::CircuitStage, step);
-    // The loop ends here: its results are the ones so far.
-    if (interrupts != 0)
-        loopStopped = true;
     return interrupts == 0;
 }
 
@@ -316,18 +313,14 @@ bool RunCircuit(const TSolverEntries &solver, const std::string &hostPath, const
         return false;
     }
     display->Line("Driving Circuit Completed.");
-    // The report's warnings (dark dice, a die outside its I-V data) go beside
-    // its figures on the screen too: the circuit run has no message channel of its own.
-    std::istringstream report(ReadText(results));
-    bool inReport = false;
-    for (std::string line; std::getline(report, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line == "#Report" || line == "#End")
-            inReport = line == "#Report";
-        else if (inReport && line.rfind("Warning: ", 0) == 0)
-            display->Line(line);
-    }
+    // The report's warnings (dark dice, a die outside its I-V data, a stop
+    // before the full time) go beside its figures on the screen too: the
+    // circuit run has no message channel of its own.
+    const TCircuitReport report = ReadCircuitReport(results);
+    for (const std::string &line : report.warnings)
+        display->Line(line);
+    // The solver alone knows whether the stop ended its loop early.
+    loopStopped = report.stopped;
     return true;
 }
 
@@ -534,7 +527,8 @@ int main(int argc, char **argv) {
     end.resultsKept = !written.empty();
     end.firstError = shown.FirstError();
     end.loopStopped = loopStopped;
-    end.stoppedAfterCommit = stoppedAfterCommit != 0;
+    // A Ctrl-C the circuit's loop did not end left its results whole.
+    end.stoppedAfterCommit = stoppedAfterCommit != 0 || (options.circuit && ok && !loopStopped);
     if (const std::string last = RunEndLine(end, endSolverText); !last.empty())
         std::printf("%s\n", last.c_str());
     if (!written.empty()) {

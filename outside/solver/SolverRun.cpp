@@ -87,9 +87,6 @@ bool TSolverRun::OnCircuitProgress(std::int32_t percent) {
     TSolverRun *run = activeRun.load();
     if (run && percent >= 0)
         QCoreApplication::postEvent(run, new ProgressEvent(percent));
-    // The loop ends here: its results are the ones so far.
-    if (run && run->stopRequested)
-        run->loopStopped = true;
     return run && !run->stopRequested;
 }
 
@@ -202,6 +199,11 @@ bool TSolverRun::RunCircuit(const Request &request) {
         return false;
     }
     OnSolverMessage(u"Driving Circuit Completed.");
+    // The solver alone knows whether the Stop ended its loop early.
+    const TCircuitReport report = ReadCircuitReport(results);
+    for (const std::string &warning : report.warnings)
+        OnSolverMessage(U16(warning).c_str());
+    loopStopped = report.stopped;
     return true;
 }
 
@@ -301,7 +303,8 @@ void TSolverRun::Finish(bool ok) {
     end.resultsKept = results && !results->WrittenFiles().empty();
     end.firstError = firstError;
     end.loopStopped = loopStopped;
-    end.stoppedAfterCommit = stoppedAfterCommit;
+    // A Stop the circuit's loop did not end left its results whole.
+    end.stoppedAfterCommit = stoppedAfterCommit || (circuitRun && ok && !loopStopped);
     if (const std::string last = RunEndLine(end, endSolverText); !last.empty() && onMessage)
         onMessage(last);
     if (onFinished)

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -566,6 +567,72 @@ TEST_F(CutResults, CircuitRunKeepsTheEarlierResults) {
         SCOPED_TRACE(c.name);
         ExpectRefused({"--no-progress", "--circuit", project}, c.limit, "blue_white_circuit.txt");
     }
+}
+
+// A Ctrl-C in the circuit's time loop ends it: the solver heads the report
+// with its stop and beamrun says it beside the figures; a Ctrl-C once the loop
+// is over (held at the commit of the results) stopped nothing: the report is
+// a whole run's and beamrun says the stop found the results whole.
+TEST_F(CutResults, ACtrlCIsSaidAsTheCircuitSolverSaysIt) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const std::string stopped =
+        "Warning: The run was stopped before its full time: the results cover only the time computed.";
+    const auto waitFor = [](const std::function<bool()> &ready) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!ready() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return ready();
+    };
+    // The line after "#Report" in the results.
+    const auto reportHead = [&] {
+        std::istringstream text(ReadText(File("blue_white_circuit.txt")));
+        bool next = false;
+        for (std::string line; std::getline(text, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (next)
+                return line;
+            next = line == "#Report";
+        }
+        return std::string();
+    };
+
+    // A million steps: the loop is long past the start line when it ends.
+    beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+        {"--no-progress", "--circuit", "--circuit-time=1000", "--circuit-step=0.001", project});
+    ASSERT_GT(started.pid, 0);
+    ASSERT_TRUE(waitFor([&] { return ReadText(started.log).find("Driving circuit: ") != std::string::npos; }));
+    ::kill(started.pid, SIGINT);
+    beamrun_testing::Run run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Driving Circuit Completed.\n" + stopped + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nStopped by the user; the results so far are kept.\nResults:\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(reportHead(), stopped);
+
+    const std::string gate = (fs::temp_directory_path() / ("circuit-gate-" + std::to_string(::getpid()))).string();
+    platform::testing::RenameFaultSettings held = {"blue_white_circuit.txt"};
+    held.gate = gate;
+    started = beamrun_testing::StartBeamrun({"--no-progress", "--circuit", "--circuit-time=4", project},
+                                            platform::testing::RenameFaultEnvironment({held}));
+    ASSERT_GT(started.pid, 0);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(gate); })) << ReadText(started.log);
+    ::kill(started.pid, SIGINT);
+    // The handler took it before the commit goes on.
+    const std::string status = "/proc/" + std::to_string(started.pid) + "/status";
+    EXPECT_TRUE(waitFor([&] {
+        const std::string text = ReadText(status);
+        const std::size_t at = text.find("\nShdPnd:\t");
+        return at != std::string::npos && (std::stoull(text.substr(at + 9, 16), nullptr, 16) & (1ull << (SIGINT - 1))) == 0;
+    }));
+    fs::remove(gate);
+    run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output.find(stopped), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nStopped by the user after the results were written whole; they are kept.\nResults:\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(reportHead(), "Integral Result of Last Period:");
 }
 
 // The folder takes no new file (immutable, or read-only for a user) while

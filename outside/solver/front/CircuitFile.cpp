@@ -1,5 +1,8 @@
 #include "outside/solver/front/CircuitFile.h"
 
+#include "circuit/CircuitSectionText.h"
+#include "platform/Utf16.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -32,4 +35,22 @@ std::string TCircuitFile::Finish(const std::string &answer) {
     set.Cancel();
     file = nullptr;
     return error;
+}
+
+TCircuitReport ReadCircuitReport(const std::string &results) {
+    static const std::string stoppedLine = platform::Utf16ToUtf8(circuit_text::StoppedRunLine);
+    TCircuitReport report;
+    std::ifstream in(results, std::ios::binary);
+    bool inReport = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "#Report" || line == "#End") {
+            inReport = line == "#Report";
+        } else if (inReport && line.rfind("Warning: ", 0) == 0) {
+            report.warnings.push_back(line);
+            report.stopped = report.stopped || line == stoppedLine;
+        }
+    }
+    return report;
 }

@@ -3,6 +3,7 @@
 #include "platform/SafeFileSet.h"
 
 #include <string>
+#include <vector>
 
 // The file of a circuit run. CircuitSolver reads the project's sections from
 // the file it is given and replaces them with its results, so it works on a
@@ -28,3 +29,13 @@ class TCircuitFile {
     platform::SafeFile *file = nullptr;  // of set, until Finish empties it
     std::string project;
 };
+
+// What a circuit run's results file says beside its figures: the warning lines
+// of its "#Report", and whether the solver wrote there that the user's stop
+// ended the time loop before its full time (a stop the loop never heard, or
+// heard at its last step, leaves the run whole).
+struct TCircuitReport {
+    std::vector<std::string> warnings;
+    bool stopped = false;
+};
+TCircuitReport ReadCircuitReport(const std::string &results);

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -276,10 +277,7 @@ class ExampleOnLampEditor : public Casedeck {
     explicit ExampleOnLampEditor(int subPage = -1) : subPage(subPage) {}
 
     void SetUp() override {
-        this->window.resize(1200, 800);
-        this->window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&this->window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&this->window));
+        ASSERT_NO_FATAL_FAILURE(ShowActive(this->window));
         ASSERT_TRUE(this->window.OpenProjectFile(QString::fromStdString(this->project)));
         editor = ShowPage(this->window, 1, "FormGeomMain");
         ASSERT_NE(editor, nullptr);
@@ -314,6 +312,27 @@ inline std::vector<std::pair<double, double>> SavedPoints(const std::string &sav
         points.emplace_back(std::stod(saved.substr(values)), std::stod(saved.substr(second)));
     }
     return points;
+}
+
+// The fields after "=" of every saved record of a key ("Text#"), a field that
+// is no number as NaN.
+inline std::vector<std::vector<double>> SavedRecords(const std::string &saved, const std::string &key) {
+    std::vector<std::vector<double>> records;
+    const std::size_t end = saved.find("%END");
+    for (std::size_t at = saved.find("\n" + key); at < end; at = saved.find("\n" + key, at + 1)) {
+        const std::size_t from = saved.find('=', at) + 1;
+        std::istringstream fields(saved.substr(from, saved.find('\n', from) - from));
+        std::vector<double> values;
+        for (std::string v; fields >> v;) {
+            try {
+                values.push_back(std::stod(v));
+            } catch (...) {
+                values.push_back(NAN);
+            }
+        }
+        records.push_back(values);
+    }
+    return records;
 }
 
 }  // namespace shell_testing

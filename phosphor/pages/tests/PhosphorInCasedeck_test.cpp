@@ -54,18 +54,20 @@ std::string MediumBlock(const std::string &saved, const std::string &name) {
     return saved.substr(from, saved.find("#End", from) - from);
 }
 
-class PhosphorInCasedeck : public ExampleCasedeck {
+template <class Casedeck>
+class PhosphorIn : public Casedeck {
   protected:
     void SetUp() override {
-        window.show();
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        this->window.show();
+        ASSERT_TRUE(this->window.OpenProjectFile(QString::fromStdString(this->project)));
     }
     void TearDown() override {
-        dialogs.answer = MrNo;
-        window.close();
+        this->dialogs.answer = MrNo;
+        this->window.close();
     }
-
 };
+using PhosphorInCasedeck = PhosphorIn<ExampleCasedeck>;
+using PhosphorInCasedeckAtFontSize = PhosphorIn<ExampleCasedeckAtFontSize>;
 
 TEST_F(PhosphorInCasedeck, AMediumsTickIsAChangeAndSurvivesEveryChangeOfThePhosphorList) {
     QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
@@ -427,11 +429,14 @@ TEST_F(PhosphorInCasedeck, AProjectWhosePhosphorsAreRefusedKeepsNoneOfThePreviou
 }
 
 // Every named field of the two pages, on each of their panels, shows its
-// caption in its label, whole and left of it on its row: the form lays them
-// out, and the registry that binds the captions leaves them there.
-TEST_F(PhosphorInCasedeck, EveryFieldShowsItsCaptionBesideIt) {
+// caption in its label, whole and left of it on its row, at every size of the
+// system font: the form lays them out, and the registry that binds the
+// captions leaves them there. No label of the pages is clipped or overlaps
+// another control.
+TEST_P(PhosphorInCasedeckAtFontSize, EveryFieldShowsItsCaptionBesideIt) {
     window.resize(1300, 850);
     const auto checkShown = [](QWidget *page, std::set<QString> &seen) {
+        ExpectLabelsWholeAndClear(page);
         for (QLabel *label : page->findChildren<QLabel *>()) {
             auto *field = label->objectName().startsWith("Label")
                               ? page->findChild<QWidget *>(label->objectName().mid(5))
@@ -454,6 +459,7 @@ TEST_F(PhosphorInCasedeck, EveryFieldShowsItsCaptionBesideIt) {
     for (const auto &[list, rows] : {std::pair{"ListBoxParameters", 3}, std::pair{"ListBoxOptical", 3},
                                      std::pair{"ListBoxConversion", 2}, std::pair{"ListBoxScattering", 4}})
         for (int row = 0; row < rows; ++row) {
+            SCOPED_TRACE(testing::Message() << list << " " << row);
             Navigate(phosphor, list, row);
             checkShown(phosphor, seen);
         }
@@ -462,6 +468,7 @@ TEST_F(PhosphorInCasedeck, EveryFieldShowsItsCaptionBesideIt) {
     checkShown(conversion, seen);
     EXPECT_GE(seen.size(), 10u);
 }
+INSTANTIATE_TEST_SUITE_P(SystemFontPoints, PhosphorInCasedeckAtFontSize, ::testing::Values(9, 13, 18));
 
 // The pages go with the window that shows them; a later window in the same
 // process gets pages of its own, which show its project and whose fields the

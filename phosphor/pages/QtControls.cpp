@@ -227,7 +227,9 @@ class SideSplitter : public QSplitter {
         if (count() != 2 || !widget(0)->isVisibleTo(this) || !widget(1)->isVisibleTo(this))
             return;
         const int total = QSplitter::width() - handleWidth();
-        const int keptMinimum = widget(kept)->minimumWidth();
+        // The kept side is never narrower than its content needs in the font
+        // shown, whatever width was stored.
+        const int keptMinimum = std::max(widget(kept)->minimumSizeHint().width(), widget(kept)->minimumWidth());
         const int room = total - std::max(widget(1 - kept)->minimumSizeHint().width(), widget(1 - kept)->minimumWidth());
         QList<int> sizes{0, 0};
         sizes[kept] = std::max(keptMinimum, std::min(*width, room));

@@ -454,6 +454,12 @@ TEST_P(PhosphorInCasedeckAtFontSize, EveryFieldShowsItsCaptionBesideIt) {
         }
     };
     std::set<QString> seen;
+    QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
+    ASSERT_NE(conversion, nullptr);
+    checkShown(conversion, seen);
+    // The phosphor page's panels need more room than that at 18 points: a
+    // window as large in the font's units as 1300 by 850 pixels at 9 points.
+    window.resize(1300 * GetParam() / 9, 850 * GetParam() / 9);
     QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
     ASSERT_NE(phosphor, nullptr);
     for (const auto &[list, rows] : {std::pair{"ListBoxParameters", 3}, std::pair{"ListBoxOptical", 3},
@@ -463,9 +469,6 @@ TEST_P(PhosphorInCasedeckAtFontSize, EveryFieldShowsItsCaptionBesideIt) {
             Navigate(phosphor, list, row);
             checkShown(phosphor, seen);
         }
-    QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
-    ASSERT_NE(conversion, nullptr);
-    checkShown(conversion, seen);
     EXPECT_GE(seen.size(), 10u);
 }
 INSTANTIATE_TEST_SUITE_P(SystemFontPoints, PhosphorInCasedeckAtFontSize, ::testing::Values(9, 13, 18));

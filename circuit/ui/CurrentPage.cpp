@@ -246,7 +246,8 @@ TCurrentPage::~TCurrentPage() {
 
 void TCurrentPage::FitEditsToFont() {
     for (QLineEdit *edit : edits)
-        edit->setFixedWidth(std::max(EditWidth, edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"))));
+        if (edit)
+            edit->setFixedWidth(std::max(EditWidth, edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"))));
 }
 
 void TCurrentPage::changeEvent(QEvent *event) {

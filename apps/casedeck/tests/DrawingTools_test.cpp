@@ -142,13 +142,7 @@ TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
     const double px = 1 / fitted.Scale();  // one pixel in mm
     // A text beside the lines, picked just right of and above its anchor.
     const Xy text{2.2, 0.65};
-    WhenModal([](QWidget *box) {
-        QApplication::setActiveWindow(box);
-        auto *input = Find<QLineEdit>(box, "EditInput");
-        input->setFocus();
-        QTest::keyClicks(input, QStringLiteral("Lens"));
-        QTest::mouseClick(Find<QAbstractButton>(box, "BitBtnAccept"), Qt::LeftButton);
-    });
+    AnswerTextInput(QStringLiteral("Lens"));
     Press(editor, "SpeedButtonText");
     view->Click(text.first, text.second);
     ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
@@ -470,13 +464,7 @@ TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
          -2, -1, 0, 0, {}},
         {"Callout",
          [&] {
-             WhenModal([](QWidget *box) {
-                 QApplication::setActiveWindow(box);
-                 auto *input = Find<QLineEdit>(box, "EditInput");
-                 input->setFocus();
-                 QTest::keyClicks(input, QStringLiteral("Cap"));
-                 QTest::mouseClick(Find<QAbstractButton>(box, "BitBtnAccept"), Qt::LeftButton);
-             });
+             AnswerTextInput(QStringLiteral("Cap"));
              Press(editor, "SpeedButtonTextCallOut");
              view->Click(2.7, 0.2);
              ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));

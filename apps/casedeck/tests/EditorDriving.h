@@ -89,6 +89,18 @@ inline void WhenModal(std::function<void(QWidget *)> act) {
     });
 }
 
+// The next text input box that opens takes the words, typed, and is accepted
+// with its button.
+inline void AnswerTextInput(const QString &words) {
+    WhenModal([words](QWidget *box) {
+        QApplication::setActiveWindow(box);
+        auto *input = Find<QLineEdit>(box, "EditInput");
+        input->setFocus();
+        QTest::keyClicks(input, words);
+        QTest::mouseClick(Find<QAbstractButton>(box, "BitBtnAccept"), Qt::LeftButton);
+    });
+}
+
 // The next box of the suite that opens (over whatever modal window is open) is
 // checked and answered with the button (BitBtnYes, BitBtnNo, BitBtnCancel,
 // BitBtnOk) as a click answers it; *shown gets "caption|text" of the box. A box

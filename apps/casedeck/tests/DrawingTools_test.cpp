@@ -178,6 +178,10 @@ TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
         double tol;
         const char *box;         // what the tool says, if anything
         double textHeight = 1;  // the saved text's height afterwards, by that before
+        // A further use after a Save: one more Undo step (thenHeight, the text's
+        // height by that at the start), or none (0: nothing changes).
+        std::function<void()> then = nullptr;
+        double thenHeight = 0;
     };
     const auto shifted = [](std::vector<Xy> points, std::initializer_list<Xy> which, Xy by, bool copy) {
         for (const Xy &w : which) {
@@ -313,15 +317,16 @@ TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
         {"Analyze for Dangling Lines",
          [&] { Press(editor, "SpeedButton1Contact"); },
          nullptr, 0, "2 objects with one contact found."},
-        // Picked while another point is selected: the picked point moves.
-        {"Align Selected Point To Grid",
+        // Picked while another point is selected: the picked point moves. Then a
+        // point on the grid already: no change, and no Undo step of it, so the
+        // one Undo gives back the first point off the grid.
+        {"Align Selected Point To Grid, then a point on the grid",
          [&] {
              ASSERT_NO_FATAL_FAILURE(SelectPoints({A1}));
              pointToGrid(off);
          },
          [&](std::vector<Xy> p) { return shifted(p, {off}, {on.first - off.first, on.second - off.second}, false); },
-         1e-6, nullptr},
-        // A point on the grid already: no change, and no Undo step of it.
+         1e-6, nullptr, 1, [&] { pointToGrid(grid); }},
         {"Align Selected Point To Grid, a point on the grid", [&] { pointToGrid(grid); }, nullptr, 0, nullptr},
         {"Decrease Font Size with no text selected",
          [&] {
@@ -329,12 +334,18 @@ TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
              Press(editor, "SpeedButtonScaleTextsMinus");
          },
          nullptr, 0, "No text selected."},
-        {"Decrease Font Size",
+        // Smaller, then larger again: two Undo steps back to the start.
+        {"Decrease Font Size, then Increase Font Size",
          [&] {
              pickText();
              Press(editor, "SpeedButtonScaleTextsMinus");
          },
-         [](std::vector<Xy> p) { return p; }, 0, nullptr, 1 / 1.1},
+         [](std::vector<Xy> p) { return p; }, 0, nullptr, 1 / 1.1,
+         [&] {
+             pickText();
+             Press(editor, "SpeedButtonScaleTextsPlus");
+         },
+         1},
         {"Increase Font Size",
          [&] {
              pickText();
@@ -362,9 +373,25 @@ TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
         EXPECT_TRUE(window.IsModified());
         const std::string after = Saved();
         ExpectSamePoints(SavedPoints(after), row.expect(points), row.tol);
-        EXPECT_NEAR(textHeight(after), textHeight(before) * row.textHeight, 1e-5 * textHeight(before));
-        // One Undo step gives back the drawing exactly as it was saved before.
-        DrawingKey(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_NEAR(textHeight(after), textHeight(before) * row.textHeight, 1e-6 * textHeight(before));
+        int steps = 1;
+        if (row.then) {
+            messages.boxes.clear();
+            ASSERT_NO_FATAL_FAILURE(row.then());
+            ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+            EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+            EXPECT_EQ(window.IsModified(), row.thenHeight != 0);
+            const std::string next = Saved();
+            if (row.thenHeight == 0) {
+                EXPECT_EQ(next, after);
+            } else {
+                ++steps;
+                EXPECT_EQ(SavedPoints(next), SavedPoints(after));
+                EXPECT_NEAR(textHeight(next), textHeight(before) * row.thenHeight, 1e-5 * textHeight(before));
+            }
+        }
+        // Its Undo steps give back the drawing exactly as it was saved before.
+        for (int i = 0; i < steps; ++i) DrawingKey(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(window.IsModified());
         EXPECT_EQ(Saved(), before);
     }

@@ -99,13 +99,7 @@ TEST_F(DrawingSave, ASaveChangesNothingTheUserSeesButTheChangeMark) {
     fitted.Click(2.75, 0.5);
     ASSERT_NE(SelectionShown().find("Line"), std::string::npos) << SelectionShown();
     // Zoomed by the wheel over the drawing.
-    for (int turn = 0; turn < 3; ++turn) {
-        const QPoint at = fitted.At(2.7, 0.6);
-        QWheelEvent wheel(QPointF(at), QPointF(drawing->mapToGlobal(at)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(drawing, &wheel);
-        QApplication::processEvents();
-    }
+    for (int turn = 0; turn < 3; ++turn) WheelAt(drawing, fitted.At(2.7, 0.6), 120);
     const DrawingView zoomed(editor, drawing);
     ASSERT_GT(std::fabs(zoomed.Scale() - fitted.Scale()), 0.05 * std::fabs(fitted.Scale()));
     ASSERT_TRUE(window.IsModified());

@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <functional>
@@ -139,6 +140,18 @@ inline void SendMouse(QWidget *box, QEvent::Type type, QPoint p, Qt::MouseButton
     QMouseEvent e(type, QPointF(p), QPointF(box->mapToGlobal(p)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                   held, mods);
     QApplication::sendEvent(box, &e);
+}
+
+// A wheel turn over a pixel of the drawing. The cursor rests there first, as a
+// user's does: the drawing zooms only while the mouse is over it, and its timer
+// forgets that as soon as the cursor is elsewhere than the last move said.
+inline void WheelAt(QWidget *drawing, QPoint at, int delta) {
+    QCursor::setPos(drawing->mapToGlobal(at));
+    SendMouse(drawing, QEvent::MouseMove, at, Qt::NoButton);
+    QWheelEvent wheel(QPointF(at), QPointF(drawing->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(drawing, &wheel);
+    QApplication::processEvents();
 }
 
 // The drawing's pixels from the cursor read-out: two moves right of the middle

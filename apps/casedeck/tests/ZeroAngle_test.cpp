@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -321,10 +320,7 @@ class ZeroAngle : public ShownExampleCasedeck {
                 was = view.Scale();
                 over = view.At(x, y);
             }
-            SendMouse(drawing, QEvent::MouseMove, over, Qt::NoButton);
-            QWheelEvent wheel(over, drawing->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(drawing, &wheel);
+            WheelAt(drawing, over, -120);
         }
     }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QSplitter>
@@ -241,7 +242,42 @@ class SideSplitter : public QSplitter {
     const int *width;
 };
 
+class WholeRowsList : public QListWidget {
+  public:
+    explicit WholeRowsList(QWidget *parent) : QListWidget(parent) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A text made longer ("(not used)") widens the pane that holds the list.
+        connect(model(), &QAbstractItemModel::dataChanged, this, [this] { updateGeometry(); });
+        connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { updateGeometry(); });
+        connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { updateGeometry(); });
+    }
+    QSize minimumSizeHint() const override {
+        int height = 0;
+        for (int row = 0; row < count(); ++row)
+            height += sizeHintForRow(row);
+        const int frame = 2 * frameWidth();
+        return {sizeHintForColumn(0) + frame + 2 * spacing() + fontMetrics().averageCharWidth(), height + frame};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+  protected:
+    void changeEvent(QEvent *event) override {
+        QListWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            updateGeometry();
+    }
+};
+
 }  // namespace
+
+QListWidget *MakeWholeRowsList(const char *name, const QStringList &items, QWidget *parent) {
+    auto *list = new WholeRowsList(parent);
+    list->setObjectName(name);
+    list->addItems(items);
+    return list;
+}
 
 QSplitter *MakeSideSplitter(const char *name, QWidget *first, QWidget *second, KeptSide side, int *width,
                             QWidget *parent) {

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -457,17 +458,36 @@ TEST_P(PhosphorInCasedeckAtFontSize, EveryFieldShowsItsCaptionBesideIt) {
     QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
     ASSERT_NE(conversion, nullptr);
     checkShown(conversion, seen);
-    // The phosphor page's panels need more room than that at 18 points: a
-    // window as large in the font's units as 1300 by 850 pixels at 9 points.
-    window.resize(1300 * GetParam() / 9, 850 * GetParam() / 9);
+    // The phosphor page's panels need more room than that: a common screen's
+    // window, and at 18 points one twice as large as 1300 by 850 (the
+    // absorption's two groups side by side need it).
+    window.resize(GetParam() < 18 ? QSize(1920, 1040) : QSize(2600, 1700));
     QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
     ASSERT_NE(phosphor, nullptr);
+    // The navigation's lists show each row whole, with no scroll bar.
+    const auto checkLists = [phosphor] {
+        for (QListWidget *list : Find<QWidget>(phosphor, "PanelNavigation")->findChildren<QListWidget *>()) {
+            SCOPED_TRACE(list->objectName().toStdString());
+            ASSERT_TRUE(list->isVisible());
+            EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+            for (int row = 0; row < list->count(); ++row) {
+                const QRect at = list->visualItemRect(list->item(row));
+                EXPECT_TRUE(list->viewport()->rect().contains(at)) << "row " << row << " cut";
+                EXPECT_GE(list->viewport()->width() - at.x(),
+                          list->fontMetrics().horizontalAdvance(list->item(row)->text()))
+                    << list->item(row)->text().toStdString();
+            }
+        }
+    };
+    checkLists();
     for (const auto &[list, rows] : {std::pair{"ListBoxParameters", 3}, std::pair{"ListBoxOptical", 3},
                                      std::pair{"ListBoxConversion", 2}, std::pair{"ListBoxScattering", 4}})
         for (int row = 0; row < rows; ++row) {
             SCOPED_TRACE(testing::Message() << list << " " << row);
             Navigate(phosphor, list, row);
             checkShown(phosphor, seen);
+            checkLists();
         }
     EXPECT_GE(seen.size(), 10u);
 }

@@ -126,7 +126,9 @@ TCurrentPage::TCurrentPage(ElectricModule &module, QWidget *parent)
 
 QWidget *TCurrentPage::MakeBlocksGroup() {
     auto *group = Named(new QGroupBox(QStringLiteral("List of Blocks")), "GroupBoxBlocks");
-    group->setFixedWidth(250);
+    // As wide as some 36 characters of the font shown, so the blocks' names
+    // stay whole at a large system font.
+    group->setFixedWidth(group->fontMetrics().averageCharWidth() * 36);
     auto *column = new QVBoxLayout(group);
     list = Named(new QListWidget, "ListBoxBlocks");
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);

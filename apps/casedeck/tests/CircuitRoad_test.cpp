@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -1188,8 +1189,12 @@ TEST_F(CircuitTabs, TheCurrentPagesNamedFieldsShowTheirCaptionsAndTakeADecimalCo
 
 // At every size of the system font and for every waveform type, each label of
 // the Current page is whole and clear of every other control, 10 pixels left of
-// its field and on its row; the fields keep their places as the type changes.
+// its field and on its row; the fields keep their places as the type changes;
+// the list of blocks beside them shows each name whole.
 TEST_P(CircuitTabsAtFontSize, TheCurrentPagesLabelsStayWholeBesideTheirFields) {
+    // A common screen's window.
+    window.resize(1920, 1040);
+    QApplication::processEvents();
     QWidget *panel = Find<QWidget>(page, "TabSheet2");
     ASSERT_TRUE(panel->isVisible());
     const std::pair<const char *, const char *> fields[] = {
@@ -1220,6 +1225,15 @@ TEST_P(CircuitTabsAtFontSize, TheCurrentPagesLabelsStayWholeBesideTheirFields) {
         }
         placed = now;
     }
+    // The list of blocks beside them shows each block's name whole.
+    auto *blocks = Find<QListWidget>(page, "ListBoxBlocks");
+    ASSERT_TRUE(blocks->isVisible());
+    ASSERT_GT(blocks->count(), 0);
+    EXPECT_FALSE(blocks->horizontalScrollBar()->isVisible());
+    for (int row = 0; row < blocks->count(); ++row)
+        EXPECT_GE(blocks->viewport()->width() - blocks->visualItemRect(blocks->item(row)).x(),
+                  blocks->fontMetrics().horizontalAdvance(blocks->item(row)->text()))
+            << blocks->item(row)->text().toStdString();
 }
 INSTANTIATE_TEST_SUITE_P(SystemFontPoints, CircuitTabsAtFontSize, ::testing::Values(9, 13, 18));
 

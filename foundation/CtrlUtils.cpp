@@ -33,9 +33,11 @@ void PlaceLabel(const QWidget *control, QLabel *label, int gap) {
     if (const QWidget *parent = label->parentWidget(); parent && parent->layout() && parent->layout()->indexOf(label) >= 0)
         return;
     gap = std::max(gap, 5);
-    const QFontMetrics metrics = label->fontMetrics();
-    const int width = metrics.horizontalAdvance(label->text());
-    const int height = metrics.height();
+    // The label's own measure of its caption, margins and frame included, so
+    // that no font size clips it.
+    const QSize whole = label->sizeHint();
+    const int width = whole.width();
+    const int height = whole.height();
     label->resize(width, height);
     int left = 0;
     int top = label->y();

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cstdio>
 
 // The dice map of the page: the outline drawn again at every size, every
@@ -77,8 +79,10 @@ const EditRow EditRows[5] = {
     {"Edit7", "Label9", u"I_PHASE", u"Phase, degree", u"0.0", u"phi"},
     {"Edit8", "Label10", u"I_RATIO", u"Duty Cycle, %", u"2", u"r"}};
 
-// Edits sit in one column; their labels are placed left of them.
-constexpr int EditLeft = 360, EditTop = 24, EditPitch = 28, EditWidth = 90;
+// The edits sit in one column, right of their labels, wide enough for ten
+// digits of the font and never narrower than this.
+constexpr int EditWidth = 90;
+constexpr int LabelGap = 10;
 
 // The edits each waveform type shows (steady, amplitude, frequency, phase,
 // duty): DC shows the constant (a) alone.
@@ -122,7 +126,9 @@ TCurrentPage::TCurrentPage(ElectricModule &module, QWidget *parent)
 
 QWidget *TCurrentPage::MakeBlocksGroup() {
     auto *group = Named(new QGroupBox(QStringLiteral("List of Blocks")), "GroupBoxBlocks");
-    group->setFixedWidth(250);
+    // As wide as some 36 characters of the font shown, so the blocks' names
+    // stay whole at a large system font.
+    group->setFixedWidth(group->fontMetrics().averageCharWidth() * 36);
     auto *column = new QVBoxLayout(group);
     list = Named(new QListWidget, "ListBoxBlocks");
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -146,16 +152,29 @@ QWidget *TCurrentPage::MakeBlocksGroup() {
 
 QWidget *TCurrentPage::MakeParametersGroup() {
     auto *group = Named(new QGroupBox(QStringLiteral("Current Parameters")), "GroupBoxCurrent");
-    group->setFixedSize(EditLeft + EditWidth + 12, EditTop + 6 * EditPitch + 8);
+    group->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A grid, so that every row and column follows the font; a row a waveform
+    // type hides keeps its place, so the others do not move.
+    auto *grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(LabelGap);
     typeGroup = Named(new TRadioGroup(QStringLiteral("Time Dependence"),
                                       {QStringLiteral("DC"), QStringLiteral("AC"), QStringLiteral("Pulse")}, group),
                       "RadioGroup1");
-    typeGroup->setGeometry(10, EditTop, 120, 3 * EditPitch + 20);
+    grid->addWidget(typeGroup, 0, 0, 4, 1, Qt::AlignTop);
     typeGroup->onClick = [this] { TypeClicked(); };
+    const auto keepPlace = [](QWidget *w) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    };
     for (int i = 0; i < 5; ++i) {
         edits[i] = Named(new QLineEdit(group), EditRows[i].edit);
-        edits[i]->setGeometry(EditLeft, EditTop + i * EditPitch, EditWidth, 24);
         labels[i] = Named(new QLabel(group), EditRows[i].label);
+        labels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        keepPlace(edits[i]);
+        keepPlace(labels[i]);
+        grid->addWidget(labels[i], i, 1);
+        grid->addWidget(edits[i], i, 2);
         connect(edits[i], &QLineEdit::textEdited, this, [this, i] {
             if (module.suspended == 0)
                 ++unstored[i];
@@ -169,7 +188,10 @@ QWidget *TCurrentPage::MakeParametersGroup() {
         });
     }
     rectifier = Named(new QCheckBox(QStringLiteral("Rectifier"), group), "CheckBox5");
-    rectifier->setGeometry(EditLeft, EditTop + 5 * EditPitch, EditWidth, 24);
+    keepPlace(rectifier);
+    grid->addWidget(rectifier, 5, 2);
+    grid->setRowStretch(6, 1);
+    FitEditsToFont();
     connect(rectifier, &QCheckBox::clicked, this, [this] {
         module.IncChanges();
         StoreShown();
@@ -224,9 +246,16 @@ TCurrentPage::~TCurrentPage() {
     timeEdit = nullptr;
 }
 
-void TCurrentPage::PlaceLabels() {
-    for (int i = 0; i < 5; ++i)
-        PlaceLabel(edits[i], labels[i], 10);
+void TCurrentPage::FitEditsToFont() {
+    for (QLineEdit *edit : edits)
+        if (edit)
+            edit->setFixedWidth(std::max(EditWidth, edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000"))));
+}
+
+void TCurrentPage::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        FitEditsToFont();
 }
 
 std::u16string TCurrentPage::PageSettings() {
@@ -530,7 +559,6 @@ void TCurrentPage::RadioGroup1Click() {
     }
     labels[1]->setText(row == 0 ? QStringLiteral("Current, mA") : QStringLiteral("Amplitude, mA"));
     rectifier->setVisible(row == 1);
-    PlaceLabels();
     DrawCurrentPreview();
 }
 

@@ -52,6 +52,7 @@ class TCurrentPage : public QWidget {
 
   protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
   private:
     QWidget *MakeBlocksGroup();
@@ -61,7 +62,8 @@ class TCurrentPage : public QWidget {
     void BitBtnMultyClick();
     void AChangeCurrent();
     void RadioGroup1Click();
-    void PlaceLabels();
+    // The edits as wide as ten digits of their font.
+    void FitEditsToFont();
     // The selected block still names one of the blocks (the Link button may
     // have read a shorter list meanwhile).
     bool HasSelectedBlock() const;

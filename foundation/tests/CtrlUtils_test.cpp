@@ -1,6 +1,7 @@
 #include "foundation/CtrlUtils.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -56,9 +57,10 @@ TEST(CtrlUtils, StackGroupBoxes) {
     EXPECT_FALSE(boxes[2]->isHidden());
 }
 
-// A label goes left of its control, sized to its caption: beside it and
-// centred on it in the same parent, else at the right edge of its own parent;
-// never left of 1; a gap of 4 or less counts as 5.
+// A label goes left of its control, sized to its caption whole in its own font
+// (9, 13 and 18 points): beside it and centred on it in the same parent, else
+// at the right edge of its own parent; never left of 1; a gap of 4 or less
+// counts as 5.
 TEST(CtrlUtils, PlaceLabelBesideItsControl) {
     QWidget form;
     auto *edit = new QLineEdit(&form);
@@ -77,22 +79,29 @@ TEST(CtrlUtils, PlaceLabelBesideItsControl) {
                           {"past the left edge", false, "A caption far too long to fit left of the edit at all", 10, 150},
                           {"another parent", true, "Concentration:", 2, 150},
                           {"another parent, too narrow", true, "Concentration:", 10, 50}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        panel->resize(c.panelWidth, 30);
-        QLabel label(c.caption, c.inPanel ? panel : &form);
-        label.move(0, 7);
-        PlaceLabel(edit, &label, c.gap);
-        const int width = label.fontMetrics().horizontalAdvance(label.text());
-        const int gap = std::max(c.gap, 5);
-        EXPECT_EQ(label.size(), QSize(width, label.fontMetrics().height()));
-        const int left = c.inPanel ? 10 + c.panelWidth - gap - width : 300 - gap - width;
-        EXPECT_EQ(label.x(), std::max(left, 1));
-        if (c.inPanel)
-            EXPECT_EQ(label.y(), 7) << "its row kept";
-        else
-            EXPECT_EQ(label.y(), 40 + (24 - label.height()) / 2);
-    }
+    for (const int points : {9, 13, 18})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << points << " pt");
+            panel->resize(c.panelWidth, 30);
+            QLabel label(c.caption, c.inPanel ? panel : &form);
+            QFont font = label.font();
+            font.setPointSize(points);
+            label.setFont(font);
+            label.move(0, 7);
+            PlaceLabel(edit, &label, c.gap);
+            const QSize whole = label.sizeHint();
+            const int width = whole.width();
+            const int gap = std::max(c.gap, 5);
+            EXPECT_EQ(label.size(), whole);
+            EXPECT_GE(width, label.fontMetrics().horizontalAdvance(label.text()));
+            EXPECT_GE(label.height(), label.fontMetrics().height());
+            const int left = c.inPanel ? 10 + c.panelWidth - gap - width : 300 - gap - width;
+            EXPECT_EQ(label.x(), std::max(left, 1));
+            if (c.inPanel)
+                EXPECT_EQ(label.y(), 7) << "its row kept";
+            else
+                EXPECT_EQ(label.y(), 40 + (24 - label.height()) / 2);
+        }
 
     // A label of a layout stays where the layout puts it; none without both.
     QWidget laidOut;

@@ -549,6 +549,9 @@ void PointToGridMode(std::uint8_t event) {
         if (page) page->ShowPoints();
         break;
     case MeClick: {
+        // The point under the mouse is the one to snap: a selection left by
+        // another tool, or given back by Undo, would put another point first.
+        D().UnselectAll(true);
         bool changed = false;
         D().SelectAtScreenPoint(QStringLiteral("P"), 0, changed, MX(), MY());
         if (changed) {

@@ -285,10 +285,7 @@ QWidget *TForm_Phosphor::BuildNavigation() {
     auto list = [&](const char *name, const QString &heading, const QStringList &items) {
         auto *title = new QLabel("<b>" + heading + "</b>", panel);
         layout->addWidget(title);
-        auto *widget = new QListWidget(panel);
-        widget->setObjectName(name);
-        widget->addItems(items);
-        widget->setFixedHeight(widget->sizeHintForRow(0) * static_cast<int>(items.size()) + 2 * widget->frameWidth() + 2);
+        QListWidget *widget = MakeWholeRowsList(name, items, panel);
         layout->addWidget(widget);
         return widget;
     };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QSplitter>
@@ -227,7 +228,9 @@ class SideSplitter : public QSplitter {
         if (count() != 2 || !widget(0)->isVisibleTo(this) || !widget(1)->isVisibleTo(this))
             return;
         const int total = QSplitter::width() - handleWidth();
-        const int keptMinimum = widget(kept)->minimumWidth();
+        // The kept side is never narrower than its content needs in the font
+        // shown, whatever width was stored.
+        const int keptMinimum = std::max(widget(kept)->minimumSizeHint().width(), widget(kept)->minimumWidth());
         const int room = total - std::max(widget(1 - kept)->minimumSizeHint().width(), widget(1 - kept)->minimumWidth());
         QList<int> sizes{0, 0};
         sizes[kept] = std::max(keptMinimum, std::min(*width, room));
@@ -239,7 +242,42 @@ class SideSplitter : public QSplitter {
     const int *width;
 };
 
+class WholeRowsList : public QListWidget {
+  public:
+    explicit WholeRowsList(QWidget *parent) : QListWidget(parent) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A text made longer ("(not used)") widens the pane that holds the list.
+        connect(model(), &QAbstractItemModel::dataChanged, this, [this] { updateGeometry(); });
+        connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { updateGeometry(); });
+        connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { updateGeometry(); });
+    }
+    QSize minimumSizeHint() const override {
+        int height = 0;
+        for (int row = 0; row < count(); ++row)
+            height += sizeHintForRow(row);
+        const int frame = 2 * frameWidth();
+        return {sizeHintForColumn(0) + frame + 2 * spacing() + fontMetrics().averageCharWidth(), height + frame};
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+  protected:
+    void changeEvent(QEvent *event) override {
+        QListWidget::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            updateGeometry();
+    }
+};
+
 }  // namespace
+
+QListWidget *MakeWholeRowsList(const char *name, const QStringList &items, QWidget *parent) {
+    auto *list = new WholeRowsList(parent);
+    list->setObjectName(name);
+    list->addItems(items);
+    return list;
+}
 
 QSplitter *MakeSideSplitter(const char *name, QWidget *first, QWidget *second, KeptSide side, int *width,
                             QWidget *parent) {

@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@ class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QRadioButton;
 class QSplitter;
 
@@ -76,6 +78,10 @@ enum class KeptSide { First, Second };
 constexpr int MinimumPaneWidth = 60;
 QSplitter *MakeSideSplitter(const char *name, QWidget *first, QWidget *second, KeptSide side, int *width,
                             QWidget *parent);
+
+// A short fixed list (the pages' navigation) that asks for room to show each of
+// its rows whole, in the font shown and as its texts change: no scroll bars.
+QListWidget *MakeWholeRowsList(const char *name, const QStringList &items, QWidget *parent);
 
 std::unique_ptr<LabelControl> MakeLabelControl(QLabel *label);
 std::unique_ptr<EditControl> MakeEditControl(QLineEdit *edit);

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -105,18 +106,22 @@ void WriteFile(const std::string &path, const std::string &text) {
 
 // A copy of the example open in a shown casedeck with its Circuit tab current;
 // the shell's boxes and the libraries' boxes are recorded.
-class CircuitTabs : public ExampleCasedeck {
+template <class Casedeck>
+class CircuitTabsOf : public Casedeck {
   protected:
     void SetUp() override {
-        window.resize(1250, 800);
-        window.show();
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-        page = ShowPage(window, 9, "TFormTest");
+        this->window.resize(1250, 800);
+        this->window.show();
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&this->window));
+        ASSERT_TRUE(this->window.OpenProjectFile(QString::fromStdString(this->project)));
+        page = ShowPage(this->window, 9, "TFormTest");
         ASSERT_NE(page, nullptr);
     }
     QWidget *page = nullptr;
 };
+using CircuitTabs = CircuitTabsOf<ExampleCasedeck>;
+// The same, made with the application's font at the test's point size.
+using CircuitTabsAtFontSize = CircuitTabsOf<ExampleCasedeckAtFontSize>;
 
 }  // namespace
 
@@ -1235,10 +1240,6 @@ TEST_F(CircuitTabs, TheCurrentPagesNamedFieldsShowTheirCaptionsAndTakeADecimalCo
         ASSERT_TRUE(edit->isVisible());
         ASSERT_TRUE(label->isVisible());
         EXPECT_EQ(label->text(), f.caption);
-        ASSERT_EQ(label->parentWidget(), edit->parentWidget());
-        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << "not clipped";
-        EXPECT_EQ(label->geometry().right() + 1, edit->x() - 10);
-        EXPECT_LE(std::abs(label->geometry().center().y() - edit->geometry().center().y()), 1);
     }
 
     // An AC wave of 37.5 Hz over 80 ms, typed with a point and then with a comma.
@@ -1281,6 +1282,56 @@ TEST_F(CircuitTabs, TheCurrentPagesNamedFieldsShowTheirCaptionsAndTakeADecimalCo
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
 }
+
+// At every size of the system font and for every waveform type, each label of
+// the Current page is whole and clear of every other control, 10 pixels left of
+// its field and on its row; the fields keep their places as the type changes;
+// the list of blocks beside them shows each name whole.
+TEST_P(CircuitTabsAtFontSize, TheCurrentPagesLabelsStayWholeBesideTheirFields) {
+    // A common screen's window.
+    window.resize(1920, 1040);
+    QApplication::processEvents();
+    QWidget *panel = Find<QWidget>(page, "TabSheet2");
+    ASSERT_TRUE(panel->isVisible());
+    const std::pair<const char *, const char *> fields[] = {
+        {"Edit1", "Label3"}, {"Edit2", "Label7"}, {"Edit3", "Label8"}, {"Edit7", "Label9"}, {"Edit8", "Label10"}};
+    std::vector<QRect> placed;
+    for (const char *type : {"Item0", "Item1", "Item2"}) {
+        SCOPED_TRACE(type);
+        QTest::mouseClick(Find<QRadioButton>(Find<QWidget>(page, "RadioGroup1"), type), Qt::LeftButton, {},
+                          QPoint(8, 8));
+        QApplication::processEvents();
+        ExpectLabelsWholeAndClear(panel);
+        std::vector<QRect> now;
+        for (const auto &[editName, labelName] : fields) {
+            SCOPED_TRACE(editName);
+            auto *edit = Find<QLineEdit>(page, editName);
+            auto *label = Find<QLabel>(page, labelName);
+            now.push_back(edit->geometry());
+            if (!edit->isVisible())
+                continue;
+            ASSERT_TRUE(label->isVisible());
+            ASSERT_EQ(label->parentWidget(), edit->parentWidget());
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << "not clipped";
+            EXPECT_EQ(label->geometry().right() + 1, edit->x() - 10);
+            EXPECT_LE(std::abs(label->geometry().center().y() - edit->geometry().center().y()), 1);
+        }
+        if (!placed.empty()) {
+            EXPECT_EQ(now, placed);
+        }
+        placed = now;
+    }
+    // The list of blocks beside them shows each block's name whole.
+    auto *blocks = Find<QListWidget>(page, "ListBoxBlocks");
+    ASSERT_TRUE(blocks->isVisible());
+    ASSERT_GT(blocks->count(), 0);
+    EXPECT_FALSE(blocks->horizontalScrollBar()->isVisible());
+    for (int row = 0; row < blocks->count(); ++row)
+        EXPECT_GE(blocks->viewport()->width() - blocks->visualItemRect(blocks->item(row)).x(),
+                  blocks->fontMetrics().horizontalAdvance(blocks->item(row)->text()))
+            << blocks->item(row)->text().toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(SystemFontPoints, CircuitTabsAtFontSize, ::testing::Values(9, 13, 18));
 
 // The Circuit page's run hands the solver the project's user functions and LED
 // types with the circuit: an LED type whose peak wavelength is a user function

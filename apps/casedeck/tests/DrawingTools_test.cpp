@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -116,11 +117,58 @@ void ExpectSamePoints(const std::vector<Xy> &got, const std::vector<Xy> &want, d
 TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
     TypeNewObject(&window, editor, "Line", "X1=2.5 Y1=0.5 X2=3 Y2=0.5");
     TypeNewObject(&window, editor, "Line", "X1=2.5 Y1=0.8 X2=3 Y2=0.9");
+    // The grid a step finer than the lamp, read where the status line gives it,
+    // and hidden again until a row shows it.
+    Press(editor, "SpeedButtonGrid");
+    for (int i = 0; i < 4; ++i) Press(editor, "SpeedButtonGridMinus");
+    static const QRegularExpression gridText(QStringLiteral("Grid: ([0-9.eE+-]+)"));
+    const QRegularExpressionMatch shownStep = gridText.match(Find<QLabel>(editor, "LabelGrid")->text());
+    ASSERT_TRUE(shownStep.hasMatch()) << Find<QLabel>(editor, "LabelGrid")->text().toStdString();
+    const double step = shownStep.captured(1).toDouble();
+    ASSERT_GT(step, 0.01);
+    ASSERT_LT(step, 1);
+    Press(editor, "SpeedButtonGrid");
+    // Two lone points below the lines: one off the grid, one on it.
+    const auto onGrid = [step](Xy p) { return Xy{std::nearbyint(p.first / step) * step, std::nearbyint(p.second / step) * step}; };
+    const Xy on = onGrid({2.3, 0.3}), off{on.first + 0.37 * step, on.second - 0.41 * step};
+    const Xy grid = onGrid({2.3, 0.3 - 4 * step});
+    for (const Xy &p : {off, grid}) {
+        const std::string xy = "X=" + std::to_string(p.first) + " Y=" + std::to_string(p.second);
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(&window, editor, "Point", xy.c_str()));
+    }
     drawing = EditorPageByClick(editor, 0);
     const DrawingView fitted(editor, drawing);
     view = &fitted;
     const double px = 1 / fitted.Scale();  // one pixel in mm
-    const std::vector<Xy> typed = SavedPoints(Saved());
+    // A text beside the lines, picked just right of and above its anchor.
+    const Xy text{2.2, 0.65};
+    AnswerTextInput(QStringLiteral("Lens"));
+    Press(editor, "SpeedButtonText");
+    view->Click(text.first, text.second);
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    DrawingKey(Qt::Key_Escape);
+    Press(editor, "SpeedButtonSelect");
+    const auto pickText = [&] {
+        DrawingKey(Qt::Key_Space);
+        const QPoint at = view->At(text.first, text.second) + QPoint(6, -4);
+        SendMouse(drawing, QEvent::MouseMove, at, Qt::NoButton);
+        SendMouse(drawing, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        QApplication::processEvents();
+    };
+    const std::string start = Saved();
+    ASSERT_EQ(NumberOf(start, "texts"), 1);
+    const std::vector<Xy> typed = SavedPoints(start);
+    // The tool's button down while it is in use, up after Esc.
+    const auto pointToGrid = [&](Xy at) {
+        Press(editor, "SpeedButtonGrid");
+        Press(editor, "SpeedButtonPointToGrid");
+        EXPECT_TRUE(Find<QAbstractButton>(editor, "SpeedButtonPointToGrid")->isChecked());
+        view->Click(at.first, at.second);
+        DrawingKey(Qt::Key_Escape);
+        EXPECT_FALSE(Find<QAbstractButton>(editor, "SpeedButtonPointToGrid")->isChecked());
+        Press(editor, "SpeedButtonGrid");
+    };
 
     struct Row {
         const char *name;
@@ -128,7 +176,12 @@ TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
         // The points the saved drawing holds afterwards, from those before.
         std::function<std::vector<Xy>(std::vector<Xy>)> expect;
         double tol;
-        const char *box;  // what the tool says, if anything
+        const char *box;         // what the tool says, if anything
+        double textHeight = 1;  // the saved text's height afterwards, by that before
+        // A further use after a Save: one more Undo step (thenHeight, the text's
+        // height by that at the start), or none (0: nothing changes).
+        std::function<void()> then = nullptr;
+        double thenHeight = 0;
     };
     const auto shifted = [](std::vector<Xy> points, std::initializer_list<Xy> which, Xy by, bool copy) {
         for (const Xy &w : which) {
@@ -264,8 +317,44 @@ TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
         {"Analyze for Dangling Lines",
          [&] { Press(editor, "SpeedButton1Contact"); },
          nullptr, 0, "2 objects with one contact found."},
+        // Picked while another point is selected: the picked point moves. Then a
+        // point on the grid already: no change, and no Undo step of it, so the
+        // one Undo gives back the first point off the grid.
+        {"Align Selected Point To Grid, then a point on the grid",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(SelectPoints({A1}));
+             pointToGrid(off);
+         },
+         [&](std::vector<Xy> p) { return shifted(p, {off}, {on.first - off.first, on.second - off.second}, false); },
+         1e-6, nullptr, 1, [&] { pointToGrid(grid); }},
+        {"Align Selected Point To Grid, a point on the grid", [&] { pointToGrid(grid); }, nullptr, 0, nullptr},
+        {"Decrease Font Size with no text selected",
+         [&] {
+             DrawingKey(Qt::Key_Space);
+             Press(editor, "SpeedButtonScaleTextsMinus");
+         },
+         nullptr, 0, "No text selected."},
+        // Smaller, then larger again: two Undo steps back to the start.
+        {"Decrease Font Size, then Increase Font Size",
+         [&] {
+             pickText();
+             Press(editor, "SpeedButtonScaleTextsMinus");
+         },
+         [](std::vector<Xy> p) { return p; }, 0, nullptr, 1 / 1.1,
+         [&] {
+             pickText();
+             Press(editor, "SpeedButtonScaleTextsPlus");
+         },
+         1},
+        {"Increase Font Size",
+         [&] {
+             pickText();
+             Press(editor, "SpeedButtonScaleTextsPlus");
+         },
+         [](std::vector<Xy> p) { return p; }, 0, nullptr, 1.1},
     };
 
+    const auto textHeight = [](const std::string &saved) { return SavedRecords(saved, "Text#").at(0).at(2); };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const std::string before = Saved();
@@ -276,7 +365,7 @@ TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
         ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
         EXPECT_EQ(messages.boxes, row.box ? std::vector<std::string>{row.box} : std::vector<std::string>{});
         if (!row.expect) {
-            // Looking changes nothing.
+            // Looking, or a refused or empty use, changes nothing.
             EXPECT_FALSE(window.IsModified());
             EXPECT_EQ(Saved(), before);
             continue;
@@ -284,10 +373,29 @@ TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
         EXPECT_TRUE(window.IsModified());
         const std::string after = Saved();
         ExpectSamePoints(SavedPoints(after), row.expect(points), row.tol);
-        DrawingKey(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_NEAR(textHeight(after), textHeight(before) * row.textHeight, 1e-6 * textHeight(before));
+        int steps = 1;
+        if (row.then) {
+            messages.boxes.clear();
+            ASSERT_NO_FATAL_FAILURE(row.then());
+            ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+            EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+            EXPECT_EQ(window.IsModified(), row.thenHeight != 0);
+            const std::string next = Saved();
+            if (row.thenHeight == 0) {
+                EXPECT_EQ(next, after);
+            } else {
+                ++steps;
+                EXPECT_EQ(SavedPoints(next), SavedPoints(after));
+                EXPECT_NEAR(textHeight(next), textHeight(before) * row.thenHeight, 1e-5 * textHeight(before));
+            }
+        }
+        // Its Undo steps give back the drawing exactly as it was saved before.
+        for (int i = 0; i < steps; ++i) DrawingKey(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(window.IsModified());
-        EXPECT_EQ(Sorted(SavedPoints(Saved())), Sorted(points));
+        EXPECT_EQ(Saved(), before);
     }
+    EXPECT_EQ(Saved(), start);
     EXPECT_EQ(Sorted(SavedPoints(Saved())), Sorted(typed));
 }
 
@@ -383,13 +491,7 @@ TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
          -2, -1, 0, 0, {}},
         {"Callout",
          [&] {
-             WhenModal([](QWidget *box) {
-                 QApplication::setActiveWindow(box);
-                 auto *input = Find<QLineEdit>(box, "EditInput");
-                 input->setFocus();
-                 QTest::keyClicks(input, QStringLiteral("Cap"));
-                 QTest::mouseClick(Find<QAbstractButton>(box, "BitBtnAccept"), Qt::LeftButton);
-             });
+             AnswerTextInput(QStringLiteral("Cap"));
              Press(editor, "SpeedButtonTextCallOut");
              view->Click(2.7, 0.2);
              ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));

@@ -21,9 +21,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +90,18 @@ inline void WhenModal(std::function<void(QWidget *)> act) {
     });
 }
 
+// The next text input box that opens takes the words, typed, and is accepted
+// with its button.
+inline void AnswerTextInput(const QString &words) {
+    WhenModal([words](QWidget *box) {
+        QApplication::setActiveWindow(box);
+        auto *input = Find<QLineEdit>(box, "EditInput");
+        input->setFocus();
+        QTest::keyClicks(input, words);
+        QTest::mouseClick(Find<QAbstractButton>(box, "BitBtnAccept"), Qt::LeftButton);
+    });
+}
+
 // The next box of the suite that opens (over whatever modal window is open) is
 // checked and answered with the button (BitBtnYes, BitBtnNo, BitBtnCancel,
 // BitBtnOk) as a click answers it; *shown gets "caption|text" of the box. A box
@@ -126,6 +140,18 @@ inline void SendMouse(QWidget *box, QEvent::Type type, QPoint p, Qt::MouseButton
     QMouseEvent e(type, QPointF(p), QPointF(box->mapToGlobal(p)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                   held, mods);
     QApplication::sendEvent(box, &e);
+}
+
+// A wheel turn over a pixel of the drawing. The cursor rests there first, as a
+// user's does: the drawing zooms only while the mouse is over it, and its timer
+// forgets that as soon as the cursor is elsewhere than the last move said.
+inline void WheelAt(QWidget *drawing, QPoint at, int delta) {
+    QCursor::setPos(drawing->mapToGlobal(at));
+    SendMouse(drawing, QEvent::MouseMove, at, Qt::NoButton);
+    QWheelEvent wheel(QPointF(at), QPointF(drawing->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(drawing, &wheel);
+    QApplication::processEvents();
 }
 
 // The drawing's pixels from the cursor read-out: two moves right of the middle
@@ -276,10 +302,7 @@ class ExampleOnLampEditor : public Casedeck {
     explicit ExampleOnLampEditor(int subPage = -1) : subPage(subPage) {}
 
     void SetUp() override {
-        this->window.resize(1200, 800);
-        this->window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&this->window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&this->window));
+        ASSERT_NO_FATAL_FAILURE(ShowActive(this->window));
         ASSERT_TRUE(this->window.OpenProjectFile(QString::fromStdString(this->project)));
         editor = ShowPage(this->window, 1, "FormGeomMain");
         ASSERT_NE(editor, nullptr);
@@ -314,6 +337,27 @@ inline std::vector<std::pair<double, double>> SavedPoints(const std::string &sav
         points.emplace_back(std::stod(saved.substr(values)), std::stod(saved.substr(second)));
     }
     return points;
+}
+
+// The fields after "=" of every saved record of a key ("Text#"), a field that
+// is no number as NaN.
+inline std::vector<std::vector<double>> SavedRecords(const std::string &saved, const std::string &key) {
+    std::vector<std::vector<double>> records;
+    const std::size_t end = saved.find("%END");
+    for (std::size_t at = saved.find("\n" + key); at < end; at = saved.find("\n" + key, at + 1)) {
+        const std::size_t from = saved.find('=', at) + 1;
+        std::istringstream fields(saved.substr(from, saved.find('\n', from) - from));
+        std::vector<double> values;
+        for (std::string v; fields >> v;) {
+            try {
+                values.push_back(std::stod(v));
+            } catch (...) {
+                values.push_back(NAN);
+            }
+        }
+        records.push_back(values);
+    }
+    return records;
 }
 
 }  // namespace shell_testing

@@ -1720,13 +1720,7 @@ TEST_F(GeometryEditorTest, APasteNamesTheTextsAndPointsItLeavesOut) {
     ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.2 X2=2.6 Y2=0.2"));
     const DrawingView view(editor, drawing);
     // A text put with the text tool, its words typed into the input box.
-    WhenModal([](QWidget *box) {
-        QApplication::setActiveWindow(box);
-        auto *input = Find<QLineEdit>(box, "EditInput");
-        input->setFocus();
-        QTest::keyClicks(input, QStringLiteral("Board"));
-        QTest::mouseClick(Find<QAbstractButton>(box, "BitBtnAccept"), Qt::LeftButton);
-    });
+    AnswerTextInput(QStringLiteral("Board"));
     Press(editor, "SpeedButtonText");
     view.Click(2.3, 0.9);
     ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));

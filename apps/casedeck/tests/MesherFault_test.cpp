@@ -43,23 +43,8 @@ class MesherEnds {
     const char *variable;
 };
 
-class MesherFault : public ExampleCasedeck {
+class MesherFault : public ExampleOnLampEditor<> {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-        editor = ShowPage(window, 1, "FormGeomMain");
-        ASSERT_NE(editor, nullptr);
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        dialogs.buttonAnswer = 2;
-        window.close();
-    }
 
     QLineEdit *Intervals() { return Find<QLineEdit>(editor, "EditNParts"); }
     // The edge selected on "Grid by Edges" and a count typed for it.
@@ -86,8 +71,6 @@ class MesherFault : public ExampleCasedeck {
         ASSERT_FALSE(window.IsModified());
         ASSERT_FALSE(window.isWindowModified());
     }
-
-    QWidget *editor = nullptr;
 };
 
 // The reason the launch gives reaches the Grids page's two boxes, Check's

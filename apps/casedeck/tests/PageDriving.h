@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -149,21 +150,68 @@ class ExampleCasedeck : public ::testing::Test {
     }
 };
 
+// The window shown at the tests' size and active, as a user finds it.
+inline void ShowActive(QWidget &window) {
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+}
+
 // ExampleCasedeck shown and active before each case, as a user finds it, and
 // closed after it without asking about its changes.
 class ShownExampleCasedeck : public ExampleCasedeck {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        window.close();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(ShowActive(window)); }
+    void TearDown() override { CloseDiscarding(); }
 };
+
+// The application's font at a point size while it lives, as a system font of
+// that size gives it to every window made meanwhile.
+class ApplicationFontSize {
+  public:
+    explicit ApplicationFontSize(int points) : before(QApplication::font()) {
+        QFont font = before;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+    ~ApplicationFontSize() { QApplication::setFont(before); }
+    ApplicationFontSize(const ApplicationFontSize &) = delete;
+    ApplicationFontSize &operator=(const ApplicationFontSize &) = delete;
+
+  private:
+    QFont before;
+};
+
+// ExampleCasedeck made with the application's font at the test's point size.
+class ExampleCasedeckAtFontSize : public ::testing::WithParamInterface<int>,
+                                  private ApplicationFontSize,
+                                  public ExampleCasedeck {
+  protected:
+    ExampleCasedeckAtFontSize() : ApplicationFontSize(GetParam()) {}
+};
+
+// Every shown label inside area is whole and clear of the rest: its size hint
+// fits its geometry, and it overlaps no other shown widget but those that hold
+// it or that it holds.
+inline void ExpectLabelsWholeAndClear(QWidget *area) {
+    const auto placed = [area](const QWidget *w) { return QRect(w->mapTo(area, QPoint(0, 0)), w->size()); };
+    const QList<QWidget *> shown = area->findChildren<QWidget *>();
+    for (QLabel *label : area->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        SCOPED_TRACE(label->objectName().toStdString() + " \"" + label->text().toStdString() + "\"");
+        const QSize hint = label->sizeHint();
+        EXPECT_GE(label->width(), hint.width()) << "clipped";
+        EXPECT_GE(label->height(), hint.height()) << "clipped";
+        const QRect at = placed(label);
+        for (QWidget *other : shown) {
+            if (other == label || !other->isVisible() || other->isAncestorOf(label) || label->isAncestorOf(other))
+                continue;
+            EXPECT_FALSE(at.intersects(placed(other)))
+                << "overlaps " << other->metaObject()->className() << " " << other->objectName().toStdString();
+        }
+    }
+}
 
 }  // namespace shell_testing

@@ -91,20 +91,11 @@ void FocusedTypeInto(QWidget *page, const char *name, const QString &text) {
     QTest::keyClicks(edit, text);
 }
 
-class WaitingEditsTest : public ExampleCasedeck {
+class WaitingEditsTest : public ShownExampleCasedeck {
   protected:
     void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        ASSERT_NO_FATAL_FAILURE(ShownExampleCasedeck::SetUp());
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        dialogs.buttonAnswer = Discard;
-        window.close();
     }
 
     QWidget *Editor() { return ShowPage(window, 1, "FormGeomMain"); }

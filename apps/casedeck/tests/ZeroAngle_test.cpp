@@ -12,6 +12,7 @@
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "geometry/model/DwComplete.h"
+#include "geometry/model/tests/TurnedSplineLens.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -117,11 +117,7 @@ const std::vector<Row> &Rows() {
 }
 
 // A number as typed into "New object".
-std::string Typed(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.10g", v);
-    return std::string(buffer);
-}
+using lens_testing::Typed;
 
 // An arc typed by its centre, radius and angles, from three points on it.
 struct Arc {
@@ -156,18 +152,7 @@ double Figure(const std::string &output, const std::string &name) {
 
 class ZeroAngle : public ShownExampleCasedeck {
   protected:
-    void TypeNewObject(const Object &object) {
-        auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
-        QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
-        auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
-        kind->setFocus();
-        QTest::keyClick(kind, Qt::Key_Home);
-        while (kind->currentText() != QLatin1String(object.kind) && kind->currentIndex() + 1 < kind->count())
-            QTest::keyClick(kind, Qt::Key_Down);
-        ASSERT_EQ(kind->currentText(), object.kind);
-        TypeInto(editor, "EditXY", QString::fromLatin1(object.text));
-        QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
-    }
+    void TypeNewObject(const Object &object) { shell_testing::TypeNewObject(&window, editor, object.kind, object.text); }
 
     std::string Check() {
         const std::vector<std::string> boxes = CheckAll();
@@ -335,10 +320,7 @@ class ZeroAngle : public ShownExampleCasedeck {
                 was = view.Scale();
                 over = view.At(x, y);
             }
-            SendMouse(drawing, QEvent::MouseMove, over, Qt::NoButton);
-            QWheelEvent wheel(over, drawing->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(drawing, &wheel);
+            WheelAt(drawing, over, -120);
         }
     }
 
@@ -434,11 +416,7 @@ TEST_F(ZeroAngle, ABallInABallFarOutIsSplitOnItsTouch) {
     for (const auto &[dx, dy] : {std::pair{2000.3, 0.0}, std::pair{1414.37, 1414.61}, std::pair{2000.3, 0.07}}) {
         SCOPED_TRACE(testing::Message() << dx << ", " << dy);
         ASSERT_NO_FATAL_FAILURE(OpenCopy());
-        auto n = [](double v) {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%.10g", v);
-            return std::string(buffer);
-        };
+        auto n = Typed;
         const double box[][2] = {{2.4, 0.3}, {4, 0.3}, {4, 1.7}, {2.4, 1.7}};
         std::vector<std::string> typed;
         for (int i = 0; i < 4; ++i)
@@ -558,42 +536,18 @@ TEST_F(ZeroAngle, ASplineLensFarOutIsSplitAtItsNode) {
                   {false, 75, false, 2000, off},  {true, 97.3, false, 2000, on},  {false, 97.3, true, 2000, off},
                   {true, 105, true, 2000, on},    {false, 75, true, 2000, on},    {true, 97.3, true, 4000, off},
                   {false, 90, false, 5000, off},  {true, 97.3, true, 5000, on}};
-    constexpr double degrees = 180 / M_PI;
     for (const auto &[arc, turn, mirrored, out, click] : lenses) {
         const char *cure = arc ? "Split arc Id=" : "Split line Id=";
         SCOPED_TRACE(testing::Message() << cure << " turned " << turn << (mirrored ? " mirrored" : "") << " at "
                                         << out << " mm, clicked " << click.x() << ", " << click.y());
-        const double c = std::cos(turn / degrees), s = std::sin(turn / degrees);
+        const lens_testing::TurnedSplineLens shape{arc, turn, mirrored};
         // Where a point given beside the node lies, the node at (out + 6, 1.5).
         double nodeX = out + 6;
-        auto at = [&](double x, double y) {
-            const double u = mirrored ? -x : x;
-            return std::pair{nodeX + u * c - y * s, 1.5 + u * s + y * c};
-        };
-        auto points = [&](std::vector<std::pair<double, double>> ps) {
-            std::string text;
-            for (std::size_t i = 0; i < ps.size(); ++i) {
-                const auto [x, y] = at(ps[i].first, ps[i].second);
-                const std::string n = std::to_string(i + 1);
-                text += (i ? " X" : "X") + n + "=" + Typed(x) + " Y" + n + "=" + Typed(y);
-            }
-            return text;
-        };
-        const auto [xc, yc] = at(0, -2);
-        const double rim = arc ? 1.436491673 - 1.5 : 0;
-        const std::string typed[] = {
-            arc ? "Xc=" + Typed(xc) + " Yc=" + Typed(yc) + " R=2 A1=" + Typed(75.52248781 + turn) +
-                      " A2=" + Typed(104.4775122 + turn)
-                : points({{-0.5, 0}, {0.5, 0}}),
-            points({{0.5, rim}, {0.5, -0.3}}),
-            points({{0.5, -0.3}, {-0.5, -0.3}}),
-            points({{-0.5, -0.3}, {-0.5, rim}}),
-            points({{-0.3, 0.2}, {0, 0}, {0.3, 0.2}}),
-            points({{0.3, 0.2}, {-0.3, 0.2}})};
+        auto at = [&](double x, double y) { return shape.At(nodeX, x, y); };
         ASSERT_NO_FATAL_FAILURE(OpenCopy());
-        for (std::size_t i = 0; i < std::size(typed); ++i)
-            ASSERT_NO_FATAL_FAILURE(TypeNewObject(
-                {i == 0 ? (arc ? "Arc" : "Line") : i == 4 ? "Splain" : "Line", typed[i].c_str()}));
+        for (const auto &[kind, typed] : shape.Objects(nodeX))
+            ASSERT_NO_FATAL_FAILURE(
+                TypeNewObject({kind == 'A' ? "Arc" : kind == 'S' ? "Splain" : "Line", typed.c_str()}));
         QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
         // The split tool clicked on the node zoomed in as far as it goes: what it says.
         auto splitAtTheNode = [&] {

@@ -2,6 +2,7 @@
 // the table operations, the section block, undo of whole records, validation.
 
 #include "geometry/model/tests/DocFixture.h"
+#include "geometry/model/tests/TurnedSplineLens.h"
 
 #include <algorithm>
 #include <cmath>
@@ -2297,11 +2298,6 @@ TEST_F(DwKontNodes, EdgeNodesAlongLinesArcsAndPolylines) {
 // tells, and neither asks for the split.
 TEST_F(DwKont, AFarSplineLensIsFoundAtItsNodeAtTheZoomLimitOrToldTooFar) {
     const double pixel = 1 / double(MaxScale);
-    auto typed = [](double v) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.10g", v);
-        return std::string(buffer);
-    };
     for (const double out : {500.0, 2000.0, 4000.0, 5000.0})
         for (const bool arc : {false, true})
             for (const bool mirrored : {false, true})
@@ -2309,36 +2305,10 @@ TEST_F(DwKont, AFarSplineLensIsFoundAtItsNodeAtTheZoomLimitOrToldTooFar) {
                     SCOPED_TRACE(testing::Message() << (arc ? "arc" : "line") << " floor turned " << turn
                                                     << (mirrored ? " mirrored" : "") << " at " << out << " mm");
                     auto d = MakeDoc();
-                    const double a = turn * M_PI / 180, c = std::cos(a), s = std::sin(a), nodeX = out + 6;
-                    auto at = [&](double x, double y) {
-                        const double u = mirrored ? -x : x;
-                        return std::pair{nodeX + u * c - y * s, 1.5 + u * s + y * c};
-                    };
-                    auto points = [&](std::vector<std::pair<double, double>> ps) {
-                        std::string text;
-                        for (std::size_t i = 0; i < ps.size(); ++i) {
-                            const auto [x, y] = at(ps[i].first, ps[i].second);
-                            const std::string n = std::to_string(i + 1);
-                            text += (i ? " X" : "X") + n + "=" + typed(x) + " Y" + n + "=" + typed(y);
-                        }
-                        return QString::fromStdString(text);
-                    };
-                    const double rim = arc ? 1.436491673 - 1.5 : 0;
-                    const auto [xc, yc] = at(0, -2);
+                    const double nodeX = out + 6;
                     QString error;
-                    if (arc)
-                        d->AddObjectByText('A',
-                                           QString::fromStdString("Xc=" + typed(xc) + " Yc=" + typed(yc) + " R=2 A1=" +
-                                                                  typed(75.52248781 + turn) +
-                                                                  " A2=" + typed(104.4775122 + turn)),
-                                           error);
-                    else
-                        d->AddObjectByText('L', points({{-0.5, 0}, {0.5, 0}}), error);
-                    d->AddObjectByText('L', points({{0.5, rim}, {0.5, -0.3}}), error);
-                    d->AddObjectByText('L', points({{0.5, -0.3}, {-0.5, -0.3}}), error);
-                    d->AddObjectByText('L', points({{-0.5, -0.3}, {-0.5, rim}}), error);
-                    d->AddObjectByText('S', points({{-0.3, 0.2}, {0, 0}, {0.3, 0.2}}), error);
-                    d->AddObjectByText('L', points({{0.3, 0.2}, {-0.3, 0.2}}), error);
+                    for (const auto &[kind, typed] : lens_testing::TurnedSplineLens{arc, turn, mirrored}.Objects(nodeX))
+                        d->AddObjectByText(kind, QString::fromStdString(typed), error);
                     ASSERT_EQ(error, QString());
                     const QString message = Validate(*d);
                     ASSERT_FALSE(d->LastFindings().empty()) << message.toStdString();

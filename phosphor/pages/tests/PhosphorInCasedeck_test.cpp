@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -54,18 +55,20 @@ std::string MediumBlock(const std::string &saved, const std::string &name) {
     return saved.substr(from, saved.find("#End", from) - from);
 }
 
-class PhosphorInCasedeck : public ExampleCasedeck {
+template <class Casedeck>
+class PhosphorIn : public Casedeck {
   protected:
     void SetUp() override {
-        window.show();
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        this->window.show();
+        ASSERT_TRUE(this->window.OpenProjectFile(QString::fromStdString(this->project)));
     }
     void TearDown() override {
-        dialogs.answer = MrNo;
-        window.close();
+        this->dialogs.answer = MrNo;
+        this->window.close();
     }
-
 };
+using PhosphorInCasedeck = PhosphorIn<ExampleCasedeck>;
+using PhosphorInCasedeckAtFontSize = PhosphorIn<ExampleCasedeckAtFontSize>;
 
 TEST_F(PhosphorInCasedeck, AMediumsTickIsAChangeAndSurvivesEveryChangeOfThePhosphorList) {
     QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
@@ -427,11 +430,14 @@ TEST_F(PhosphorInCasedeck, AProjectWhosePhosphorsAreRefusedKeepsNoneOfThePreviou
 }
 
 // Every named field of the two pages, on each of their panels, shows its
-// caption in its label, whole and left of it on its row: the form lays them
-// out, and the registry that binds the captions leaves them there.
-TEST_F(PhosphorInCasedeck, EveryFieldShowsItsCaptionBesideIt) {
+// caption in its label, whole and left of it on its row, at every size of the
+// system font: the form lays them out, and the registry that binds the
+// captions leaves them there. No label of the pages is clipped or overlaps
+// another control.
+TEST_P(PhosphorInCasedeckAtFontSize, EveryFieldShowsItsCaptionBesideIt) {
     window.resize(1300, 850);
     const auto checkShown = [](QWidget *page, std::set<QString> &seen) {
+        ExpectLabelsWholeAndClear(page);
         for (QLabel *label : page->findChildren<QLabel *>()) {
             auto *field = label->objectName().startsWith("Label")
                               ? page->findChild<QWidget *>(label->objectName().mid(5))
@@ -449,19 +455,43 @@ TEST_F(PhosphorInCasedeck, EveryFieldShowsItsCaptionBesideIt) {
         }
     };
     std::set<QString> seen;
-    QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
-    ASSERT_NE(phosphor, nullptr);
-    for (const auto &[list, rows] : {std::pair{"ListBoxParameters", 3}, std::pair{"ListBoxOptical", 3},
-                                     std::pair{"ListBoxConversion", 2}, std::pair{"ListBoxScattering", 4}})
-        for (int row = 0; row < rows; ++row) {
-            Navigate(phosphor, list, row);
-            checkShown(phosphor, seen);
-        }
     QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
     ASSERT_NE(conversion, nullptr);
     checkShown(conversion, seen);
+    // The phosphor page's panels need more room than that: a common screen's
+    // window, and at 18 points one twice as large as 1300 by 850 (the
+    // absorption's two groups side by side need it).
+    window.resize(GetParam() < 18 ? QSize(1920, 1040) : QSize(2600, 1700));
+    QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(phosphor, nullptr);
+    // The navigation's lists show each row whole, with no scroll bar.
+    const auto checkLists = [phosphor] {
+        for (QListWidget *list : Find<QWidget>(phosphor, "PanelNavigation")->findChildren<QListWidget *>()) {
+            SCOPED_TRACE(list->objectName().toStdString());
+            ASSERT_TRUE(list->isVisible());
+            EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+            for (int row = 0; row < list->count(); ++row) {
+                const QRect at = list->visualItemRect(list->item(row));
+                EXPECT_TRUE(list->viewport()->rect().contains(at)) << "row " << row << " cut";
+                EXPECT_GE(list->viewport()->width() - at.x(),
+                          list->fontMetrics().horizontalAdvance(list->item(row)->text()))
+                    << list->item(row)->text().toStdString();
+            }
+        }
+    };
+    checkLists();
+    for (const auto &[list, rows] : {std::pair{"ListBoxParameters", 3}, std::pair{"ListBoxOptical", 3},
+                                     std::pair{"ListBoxConversion", 2}, std::pair{"ListBoxScattering", 4}})
+        for (int row = 0; row < rows; ++row) {
+            SCOPED_TRACE(testing::Message() << list << " " << row);
+            Navigate(phosphor, list, row);
+            checkShown(phosphor, seen);
+            checkLists();
+        }
     EXPECT_GE(seen.size(), 10u);
 }
+INSTANTIATE_TEST_SUITE_P(SystemFontPoints, PhosphorInCasedeckAtFontSize, ::testing::Values(9, 13, 18));
 
 // The pages go with the window that shows them; a later window in the same
 // process gets pages of its own, which show its project and whose fields the

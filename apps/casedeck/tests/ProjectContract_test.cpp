@@ -1366,5 +1366,32 @@ TEST_F(ProjectContract, ANameTheProjectHeldAndLostLeavesTheDrawingToo) {
         EXPECT_FALSE(window.IsModified());
         EXPECT_TRUE(messages.boxes.empty()) << testing::PrintToString(messages.boxes);
     }
+
+    // Added and deleted, then a damaged project not opened (No, No): the
+    // project kept is the one with the delete, and Save drops it.
+    const std::string file = folder.File("kept.kvr");
+    hub_testing::WriteBytes(file, text);
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+    ASSERT_NO_FATAL_FAILURE(AddMaterial(window, "Glass"));
+    QWidget *page = ShowPage(window, 4, "TFormMaterials");
+    ASSERT_NO_FATAL_FAILURE(ClickItem(page, "ListMaterials", "Glass"));
+    ClickButton(page, "ButtonDelete");
+    const std::string damaged = folder.File("damaged.kvr");
+    hub_testing::WriteBytes(damaged, Garbled(ReadFile(project), "%Materials"));
+    dialogs.answer = MrNo;
+    messages.answer = DlgResultNo;
+    messages.boxes.clear();
+    EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(damaged)));
+    EXPECT_EQ(messages.boxes.size(), 1u);
+    messages.boxes.clear();
+    EXPECT_EQ(window.FileName().toStdString(), file);
+    EXPECT_TRUE(window.IsModified());
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_FALSE(DrawingLists(ReadFile(file), "%Geometry", "Glass"));
+    EXPECT_TRUE(DrawingLists(ReadFile(file), "%ActiveGeometry", "Amber"));
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+    EXPECT_FALSE(DrawingList(window, 1).contains("Glass"));
+    EXPECT_FALSE(window.IsModified());
     CloseDiscarding();
 }

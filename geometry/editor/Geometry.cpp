@@ -319,7 +319,8 @@ void GeometrySession::SettleOwnListed(ListLibrary &library, const QString &listN
     const std::int32_t count = library.GetNChanges();
     const std::int32_t from = count < ownListed.dropsFrom ? 0 : ownListed.dropsFrom;
     const QString dropped = library.GetDropped ? QString::fromUtf16(library.GetDropped(from)) : QString();
-    ownListed.own.removeIf([&](const QString &name) { return held(name) || InSepList(name, QLatin1Char(';'), dropped); });
+    ownListed.own.removeIf(
+        [&](const QString &name) { return held(name) || InSepList(name, QLatin1Char(';'), dropped); });
     ownListed.dropsFrom = count;
 }
 

@@ -1281,8 +1281,9 @@ TEST_F(ProjectContract, AMaterialOnlyTheDrawingListsIsKeptAsRead) {
 
 // A name the drawing alone listed, made the project's on the Materials (or LED)
 // page and taken out there again, with no other page shown and no Save
-// between: the drawing loses it as it does with a page shown between; added
-// again, it stays. The cases one after another in one window, each saved and
+// between: the drawing loses it as it does with a page shown or a Save between;
+// added again, it stays. Another project opened after such edits, not saved,
+// keeps its own. The cases one after another in one window, each saved and
 // opened again.
 TEST_F(ProjectContract, ANameTheProjectHeldAndLostLeavesTheDrawingToo) {
     struct Page {
@@ -1295,17 +1296,26 @@ TEST_F(ProjectContract, ANameTheProjectHeldAndLostLeavesTheDrawingToo) {
     struct Case {
         const char *name;
         const Page &page;
-        // "+X": New X; "-X": Delete X; "X>Y": Rename X to Y.
+        // "+X": New X; "-X": Delete X; "X>Y": Rename X to Y; "S": Save; "P": the
+        // drawing's page shown; "O": another project opened, the edits not saved.
         std::vector<std::string> steps;
-        std::vector<std::string> holds, lacks;
+        // In both lists; in neither; in the drawing's alone.
+        std::vector<std::string> holds, lacks, own;
     };
     const Case cases[] = {
-        {"material added and deleted", materialsPage, {"+Glass", "-Glass"}, {}, {"Glass"}},
-        {"LED type added and deleted", ledPage, {"+Amber", "-Amber"}, {}, {"Amber"}},
-        {"material added, deleted and added again", materialsPage, {"+Glass", "-Glass", "+Glass"}, {"Glass"}, {}},
-        {"LED type added, deleted and added again", ledPage, {"+Amber", "-Amber", "+Amber"}, {"Amber"}, {}},
-        {"material added and renamed", materialsPage, {"+Glass", "Glass>Quartz"}, {"Quartz"}, {"Glass"}},
-        {"LED type added and renamed", ledPage, {"+Amber", "Amber>Orange"}, {"Orange"}, {"Amber"}},
+        {"material added and deleted", materialsPage, {"+Glass", "-Glass"}, {}, {"Glass"}, {}},
+        {"LED type added and deleted", ledPage, {"+Amber", "-Amber"}, {}, {"Amber"}, {}},
+        {"material added, deleted and added again", materialsPage, {"+Glass", "-Glass", "+Glass"}, {"Glass"}, {}, {}},
+        {"LED type added, deleted and added again", ledPage, {"+Amber", "-Amber", "+Amber"}, {"Amber"}, {}, {}},
+        {"material added and renamed", materialsPage, {"+Glass", "Glass>Quartz"}, {"Quartz"}, {"Glass"}, {}},
+        {"LED type added and renamed", ledPage, {"+Amber", "Amber>Orange"}, {"Orange"}, {"Amber"}, {}},
+        {"material added, saved and deleted", materialsPage, {"+Glass", "S", "-Glass"}, {}, {"Glass"}, {}},
+        {"LED type added, saved and deleted", ledPage, {"+Amber", "S", "-Amber"}, {}, {"Amber"}, {}},
+        {"material added, lamp page shown, deleted", materialsPage, {"+Glass", "P", "-Glass"}, {}, {"Glass"}, {}},
+        {"LED type added, dice page shown, deleted", ledPage, {"+Amber", "P", "-Amber"}, {}, {"Amber"}, {}},
+        {"material added and deleted, another project opened", materialsPage, {"+Glass", "-Glass", "O"}, {}, {},
+         {"Glass"}},
+        {"LED type added and deleted, another project opened", ledPage, {"+Amber", "-Amber", "O"}, {}, {}, {"Amber"}},
     };
     const std::string text = WithDrawingOnlyNames(ReadFile(project));
     window.resize(1200, 800);
@@ -1313,7 +1323,7 @@ TEST_F(ProjectContract, ANameTheProjectHeldAndLostLeavesTheDrawingToo) {
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = folder.File("case " + std::to_string(++n) + ".kvr");
+        std::string file = folder.File("case " + std::to_string(++n) + ".kvr");
         hub_testing::WriteBytes(file, text);
         messages.boxes.clear();
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
@@ -1323,7 +1333,23 @@ TEST_F(ProjectContract, ANameTheProjectHeldAndLostLeavesTheDrawingToo) {
         for (const std::string &step : c.steps) {
             SCOPED_TRACE(step);
             const QString name = QString::fromStdString(step.substr(1));
-            if (step[0] == '+') {
+            if (step == "S") {
+                ASSERT_TRUE(window.SaveProject());
+                EXPECT_FALSE(window.IsModified());
+            } else if (step == "P") {
+                EXPECT_FALSE(DrawingList(window, c.page.drawingPage).isEmpty());
+                page = ShowPage(window, c.page.type, c.page.name);
+                ASSERT_NE(page, nullptr);
+            } else if (step == "O") {
+                // "Save changes?" answered No: the first file stays as it was.
+                const std::string other = folder.File("case " + std::to_string(n) + " other.kvr");
+                hub_testing::WriteBytes(other, text);
+                dialogs.answer = MrNo;
+                ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(other)));
+                EXPECT_EQ(ReadFile(file), text);
+                EXPECT_FALSE(window.IsModified());
+                file = other;
+            } else if (step[0] == '+') {
                 TypeInto(page, "EditName", name);
                 ClickButton(page, "ButtonNew");
             } else if (step[0] == '-') {
@@ -1336,7 +1362,7 @@ TEST_F(ProjectContract, ANameTheProjectHeldAndLostLeavesTheDrawingToo) {
                 ClickButton(page, "ButtonRename");
             }
         }
-        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(window.IsModified(), c.steps.back() != "O");
         ASSERT_TRUE(window.SaveProject());
         EXPECT_FALSE(window.IsModified());
         const std::string saved = ReadFile(file);
@@ -1347,6 +1373,10 @@ TEST_F(ProjectContract, ANameTheProjectHeldAndLostLeavesTheDrawingToo) {
         }
         for (const std::string &name : c.lacks) {
             EXPECT_FALSE(DrawingLists(saved, c.page.drawing, name)) << name;
+            EXPECT_EQ(listed.find("\n" + std::string(c.page.key) + name + ";"), std::string::npos) << name;
+        }
+        for (const std::string &name : c.own) {
+            EXPECT_TRUE(DrawingLists(saved, c.page.drawing, name)) << name;
             EXPECT_EQ(listed.find("\n" + std::string(c.page.key) + name + ";"), std::string::npos) << name;
         }
         // The other drawing's own name is untouched.
@@ -1360,6 +1390,8 @@ TEST_F(ProjectContract, ANameTheProjectHeldAndLostLeavesTheDrawingToo) {
         EXPECT_FALSE(window.IsModified());
         const QStringList drawn = DrawingList(window, c.page.drawingPage);
         for (const std::string &name : c.holds)
+            EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << drawn.join(", ").toStdString();
+        for (const std::string &name : c.own)
             EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << drawn.join(", ").toStdString();
         for (const std::string &name : c.lacks)
             EXPECT_FALSE(drawn.contains(QString::fromStdString(name))) << drawn.join(", ").toStdString();

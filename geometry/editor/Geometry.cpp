@@ -293,17 +293,16 @@ void GeometrySession::OnShowPage(bool led) {
     }
     if (library.GetNChanges() == listChangeMark && !listShowPending) return;
     listShowPending = false;
-    const QString list = QString::fromUtf16(library.GetList());
     TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
     if (blocksPage) blocksPage->BeforeListMerge();
     // The drawing writes its list ahead of the blocks: their lines move.
-    if (TakeList(list)) recordsChangeMark = -1;
+    if (TakeList(library)) recordsChangeMark = -1;
     if (blocksPage) blocksPage->AfterListMerge(led);
     listChangeMark = library.GetNChanges();
     RedrawIfOpen();
 }
 
-void GeometrySession::SettleOwnListed(const QString &listNames) {
+void GeometrySession::SettleOwnListed(ListLibrary &library, const QString &listNames) {
     const auto held = [&listNames](const QString &name) {
         return InSepList(name, QLatin1Char(';'), listNames);
     };
@@ -313,18 +312,27 @@ void GeometrySession::SettleOwnListed(const QString &listNames) {
             if (!held(name)) ownListed.own << name;
         ownListed.settled = true;
     }
-    // Once the project's list holds a name, it is the project's: its deletion there drops it.
-    ownListed.own.removeIf(held);
+    // Once the project's list holds a name, it is the project's: its deletion
+    // there drops it, also when it was added and deleted since the last merge.
+    // A count below the mark: the list was read again or cleared, and every
+    // drop it counts is since.
+    const std::int32_t count = library.GetNChanges();
+    const std::int32_t from = count < ownListed.dropsFrom ? 0 : ownListed.dropsFrom;
+    const QString dropped = library.GetDropped ? QString::fromUtf16(library.GetDropped(from)) : QString();
+    ownListed.own.removeIf(
+        [&](const QString &name) { return held(name) || InSepList(name, QLatin1Char(';'), dropped); });
+    ownListed.dropsFrom = count;
 }
 
-bool GeometrySession::TakeList(const QString &list) {
+bool GeometrySession::TakeList(ListLibrary &library) {
     DwgComplete &d = Document();
     const QStringList before = ListedNames(d);
     // The list follows the project's: an edit of that list (or of the file)
     // is counted there, so taking it over is no change of the drawing.
     const std::int32_t changes = d.ChangeCount;
+    const QString list = QString::fromUtf16(library.GetList());
     const QString names = ListNames(list);
-    SettleOwnListed(names);
+    SettleOwnListed(library, names);
     d.AddMaterialsFromList(list);
     // The drawing's own materials, which the project's list never held, are
     // kept as read: Save writes them back, whichever pages were shown.
@@ -445,7 +453,7 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
     // drawing was read (no project's list: a plain window), keeps its own.
     if (ListLibrary &library = diceDrawing ? leds : materials;
         library.Bind() == ListLibrary::Usable && (listChangeMark >= 0 || library.GetNChanges() != listReadMark) &&
-        TakeList(QString::fromUtf16(library.GetList())))
+        TakeList(library))
         listShowPending = true;
     if (mainWindow) {
         if (!mainWindow->SaveToFile(file, section)) return false;
@@ -611,9 +619,11 @@ void GeometrySession::ReleaseFile(bool kept) {
     if (kept) {
         gridsInFile = heldGridsInFile;
         ownListed = heldOwnListed;
+        // The project may have been read back: every drop its list counts since was the project's.
+        ownListed.dropsFrom = 0;
     } else if (ListLibrary &library = diceDrawing ? leds : materials; library.Bind() == ListLibrary::Usable) {
         // Every part of the project is read: its list is the one the drawing's is measured against.
-        SettleOwnListed(ListNames(QString::fromUtf16(library.GetList())));
+        SettleOwnListed(library, ListNames(QString::fromUtf16(library.GetList())));
     }
     heldGridsInFile.clear();
     heldOwnListed = OwnListed();

@@ -195,15 +195,19 @@ class GeometrySession final : public GeomEditorServices,
         QStringList read;  // the drawing's names as read
         QStringList own;
         bool settled = true;
+        // The list's change count at the last settle: the names edits took
+        // out of the list from there on were the project's in between.
+        std::int32_t dropsFrom = 0;
     } ownListed, heldOwnListed;
-    void SettleOwnListed(const QString &listNames);
+    // listNames: the names the library's list holds now.
+    void SettleOwnListed(ListLibrary &library, const QString &listNames);
     void NoteListAsRead();
     // The drawing's change count when its file was last read or written: the
     // lines of the blocks' records hold while it stays.
     std::int32_t recordsChangeMark = -1;
-    // Merges a list ("name|caption;" items) into the drawing's materials,
-    // uncounted; true when the drawing's list changed.
-    bool TakeList(const QString &list);
+    // Merges the library's list into the drawing's materials, uncounted; true
+    // when the drawing's list changed.
+    bool TakeList(ListLibrary &library);
     // After a materials file replaced the drawing's list on the Blocks page:
     // its materials the project lacks join the project's list, and the
     // project's the file lacks come back, so that one list is shown, checked,
@@ -233,8 +237,8 @@ class GeometrySession final : public GeomEditorServices,
     BlockParamLibraries blockParams;
     CommLibrary comm;
     DialogLibrary dialog;
-    ListLibrary materials{"Materials", "MtGetNChanges", "MtGetMaterialsList", "MtAddMaterials"};
-    ListLibrary leds{"LED", "LdGetNChanges", "LdGetLEDsList"};
+    ListLibrary materials{"Materials", "MtGetNChanges", "MtGetMaterialsList", "MtAddMaterials", "MtGetDroppedNames"};
+    ListLibrary leds{"LED", "LdGetNChanges", "LdGetLEDsList", {}, "LdGetDroppedNames"};
     ListLibrary media{"Glowmix", "LmGetNChanges", "LmListConversion"};
     ListLibrary clearMedia{"Glowmix", "LmGetNChanges", "LmListClearConversion"};
     HubLibrary hub;

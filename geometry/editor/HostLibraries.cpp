@@ -61,8 +61,10 @@ bool DialogLibrary::Bind() {
     return library.IsLoaded();
 }
 
-ListLibrary::ListLibrary(std::string libraryName, std::string count, std::string list, std::string add)
-    : name(std::move(libraryName)), countEntry(std::move(count)), listEntry(std::move(list)), addEntry(std::move(add)) {}
+ListLibrary::ListLibrary(std::string libraryName, std::string count, std::string list, std::string add,
+                         std::string dropped)
+    : name(std::move(libraryName)), countEntry(std::move(count)), listEntry(std::move(list)), addEntry(std::move(add)),
+      droppedEntry(std::move(dropped)) {}
 
 ListLibrary::State ListLibrary::Bind() {
     if (!library.IsLoaded() && !library.LoadFromFolder(HostLibraryFolder(), name))
@@ -70,6 +72,7 @@ ListLibrary::State ListLibrary::Bind() {
     BindEntry(library, countEntry.c_str(), GetNChanges);
     BindEntry(library, listEntry.c_str(), GetList);
     if (!addEntry.empty()) BindEntry(library, addEntry.c_str(), Add);
+    if (!droppedEntry.empty()) BindEntry(library, droppedEntry.c_str(), GetDropped);
     return GetNChanges && GetList ? Usable : EntryMissing;
 }
 

@@ -67,9 +67,11 @@ struct ListLibrary {
     enum State { Usable, FileMissing, EntryMissing };
 
     using AddFn = std::int32_t (*)(const char16_t *names);
+    using DroppedFn = const char16_t *(*)(std::int32_t change);
 
-    // addEntry, when given, is bound too but not needed for Usable.
-    ListLibrary(std::string name, std::string countEntry, std::string listEntry, std::string addEntry = {});
+    // addEntry and droppedEntry, when given, are bound too but not needed for Usable.
+    ListLibrary(std::string name, std::string countEntry, std::string listEntry, std::string addEntry = {},
+                std::string droppedEntry = {});
     State Bind();
     // What Bind found wrong, in the editor's words: "libLED.so not found." or
     // "libLED.so - function LdGetNChanges not found."; empty when usable.
@@ -79,12 +81,16 @@ struct ListLibrary {
     ListFn GetList = nullptr;
     // Adds the names ("name;name;") the list lacks; null without the entry.
     AddFn Add = nullptr;
+    // The names edits counted `change` or later took out of the list
+    // ("name;name;"); null without the entry.
+    DroppedFn GetDropped = nullptr;
 
   private:
     std::string name;
     std::string countEntry;
     std::string listEntry;
     std::string addEntry;
+    std::string droppedEntry;
     platform::SharedLibrary library;
 };
 

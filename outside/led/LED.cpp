@@ -31,6 +31,7 @@ struct Module {
     // The page's type while the hub tries another project.
     std::u16string heldName;
     std::u16string namedList;
+    std::u16string droppedNames;
     std::u16string compileText;
     std::u16string checkText;
     Ttivc record;
@@ -304,6 +305,17 @@ LUCIDRA_EXPORT const char16_t *LdGetLEDsList() {
         std::lock_guard lock(m.mutex);
         m.namedList = m.set.NamedList();
         return m.namedList.c_str();
+    } catch (...) {
+        return u"";
+    }
+}
+
+LUCIDRA_EXPORT const char16_t *LdGetDroppedNames(std::int32_t change) {
+    try {
+        Module &m = State();
+        std::lock_guard lock(m.mutex);
+        m.droppedNames = m.set.DroppedSince(change);
+        return m.droppedNames.c_str();
     } catch (...) {
         return u"";
     }

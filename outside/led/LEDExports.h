@@ -51,6 +51,11 @@ using LdSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *se
 using LdGetNChangesFn = std::int32_t (*)();
 // "name|name;" per type, in list order.
 using LdGetLEDsListFn = const char16_t *(*)();
+// Private, for the geometry editor's merge: "name;name;" of the types that the
+// edits counted `change` or later (the edit that brought LdGetNChanges to it,
+// and those after) took out of the list, by Delete or by Rename, since the last
+// load or clear; each name once, also when it is in the list again.
+using LdGetDroppedNamesFn = const char16_t *(*)(std::int32_t change);
 // The type's number (from 1), or -1 when no type has exactly this name.
 using LdGetIndexByNameFn = std::int32_t (*)(const char16_t *name);
 

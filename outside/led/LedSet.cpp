@@ -222,6 +222,7 @@ bool LedSet::Load(const std::string &path, const std::string &section, std::u16s
     }
     types = std::move(loaded);
     nChanges = 0;
+    dropped.Clear();
     return true;
 }
 
@@ -254,6 +255,7 @@ bool LedSet::Save(const std::string &path, const std::string &section, std::u16s
 void LedSet::Clear() {
     types.clear();
     nChanges = 0;
+    dropped.Clear();
 }
 
 bool LedSet::CheckNewName(const std::u16string &name, int except, std::u16string &error) const {
@@ -284,15 +286,20 @@ bool LedSet::Add(const std::u16string &name, std::u16string &error) {
 bool LedSet::Rename(int i, const std::u16string &name, std::u16string &error) {
     if (i < 0 || i >= Count() || !CheckNewName(name, i, error))
         return false;
+    const std::u16string oldName = Type(i).name;
     Type(i).name = name;
     ++nChanges;
+    if (oldName != name)
+        dropped.Note(oldName, nChanges);
     return true;
 }
 
 bool LedSet::Remove(int i) {
     if (i < 0 || i >= Count())
         return false;
+    const std::u16string name = Type(i).name;
     types.erase(types.begin() + i);
     ++nChanges;
+    dropped.Note(name, nChanges);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "outside/pagekit/DroppedNames.h"
 #include "solver/model/LedTypes.h"
 #include "solver/model/UserFunctions.h"
 
@@ -29,6 +30,9 @@ class LedSet {
     const TLed &Type(int i) const { return *types[static_cast<std::size_t>(i)]; }
     // Edits since the last load or clear.
     int NChanges() const { return nChanges; }
+    // "name;name;" of the names that edits counted `change` or later took out
+    // of the list (deleted, or renamed to another name), since the last load or clear.
+    std::u16string DroppedSince(int change) const { return dropped.Since(change); }
     void CountChange() { ++nChanges; }
 
     int IndexOf(const std::u16string &name) const;
@@ -57,6 +61,7 @@ class LedSet {
 
     std::vector<std::unique_ptr<TLed>> types;
     int nChanges = 0;
+    pagekit::DroppedNames dropped;
 };
 
 // A copy of the type's name, parameter text and measured characteristics (built

@@ -148,6 +148,7 @@ bool MaterialSet::Load(const std::string &path, const std::string &section, std:
     }
     lines = std::move(read);
     nChanges = 0;
+    dropped.Clear();
     return true;
 }
 
@@ -167,6 +168,7 @@ bool MaterialSet::Save(const std::string &path, const std::string &section, std:
 void MaterialSet::Clear() {
     lines.clear();
     nChanges = 0;
+    dropped.Clear();
 }
 
 std::u16string MaterialSet::NamedList() const {
@@ -200,6 +202,7 @@ bool MaterialSet::Add(const std::u16string &name, std::u16string &error) {
 bool MaterialSet::Rename(int i, const std::u16string &name, std::u16string &error) {
     if (i < 0 || i >= Count() || !CheckNewName(name, i, error))
         return false;
+    const std::u16string oldName = Name(i);
     std::string &line = lines[static_cast<std::size_t>(i)];
     const std::string newName = platform::Utf16ToUtf8(name);
     const std::size_t close = line.find(';');
@@ -208,6 +211,8 @@ bool MaterialSet::Rename(int i, const std::u16string &name, std::u16string &erro
     else
         line = "NAME=" + newName + ";" + line;
     ++nChanges;
+    if (oldName != name)
+        dropped.Note(oldName, nChanges);
     return true;
 }
 
@@ -225,8 +230,10 @@ bool MaterialSet::Copy(int i, const std::u16string &name, std::u16string &error)
 bool MaterialSet::Remove(int i) {
     if (i < 0 || i >= Count())
         return false;
+    const std::u16string name = Name(i);
     lines.erase(lines.begin() + i);
     ++nChanges;
+    dropped.Note(name, nChanges);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outside/pagekit/DroppedNames.h"
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ class MaterialSet {
     const std::string &Line(int i) const { return lines[static_cast<std::size_t>(i)]; }
     // Edits since the last load or clear.
     int NChanges() const { return nChanges; }
+    // "name;name;" of the names that edits counted `change` or later took out
+    // of the list (deleted, or renamed to another name), since the last load or clear.
+    std::u16string DroppedSince(int change) const { return dropped.Since(change); }
 
     std::u16string Name(int i) const;
     int IndexOf(const std::u16string &name) const;
@@ -50,6 +55,7 @@ class MaterialSet {
 
     std::vector<std::string> lines;
     int nChanges = 0;
+    pagekit::DroppedNames dropped;
 };
 
 // "" when the ray tracer takes the material line's optical constants, else the

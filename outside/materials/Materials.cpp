@@ -22,6 +22,7 @@ struct Module {
     pagekit::HostLink host;
     QPointer<TFormMaterials> page;
     std::u16string namedList;
+    std::u16string droppedNames;
     // The page's material while the hub tries another project.
     std::u16string heldName;
 };
@@ -162,6 +163,16 @@ LUCIDRA_EXPORT const char16_t *MtGetMaterialsList() {
         Module &m = State();
         m.namedList = m.set.NamedList();
         return m.namedList.c_str();
+    } catch (...) {
+        return u"";
+    }
+}
+
+LUCIDRA_EXPORT const char16_t *MtGetDroppedNames(std::int32_t change) {
+    try {
+        Module &m = State();
+        m.droppedNames = m.set.DroppedSince(change);
+        return m.droppedNames.c_str();
     } catch (...) {
         return u"";
     }

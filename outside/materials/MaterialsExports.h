@@ -45,6 +45,11 @@ using MtGetPendingEditFn = const char16_t *(*)(std::int32_t *asks);
 using MtSettlePendingEditFn = void (*)(std::int32_t apply);
 // "name|name;" per material, in list order.
 using MtGetMaterialsListFn = const char16_t *(*)();
+// Private, for the geometry editor's merge: "name;name;" of the materials that
+// the edits counted `change` or later (the edit that brought MtGetNChanges to
+// it, and those after) took out of the list, by Delete or by Rename, since the
+// last load or clear; each name once, also when it is in the list again.
+using MtGetDroppedNamesFn = const char16_t *(*)(std::int32_t change);
 // The project's check: 1 when every user function a material names is in the
 // list and compiled, as the run takes it; else 0 after a stop box with the
 // run's words ("Material <name>: ..."). As the run, it refuses only materials

@@ -27,6 +27,7 @@ struct LedLibrary {
     LdSaveToFileFn LdSaveToFile = nullptr;
     LdGetNChangesFn LdGetNChanges = nullptr;
     LdGetLEDsListFn LdGetLEDsList = nullptr;
+    LdGetDroppedNamesFn LdGetDroppedNames = nullptr;
     LdGetIndexByNameFn LdGetIndexByName = nullptr;
     LdCompileSpectraFn LdCompileSpectra = nullptr;
     LdGetWaveLengthFn LdGetWaveLength = nullptr;
@@ -54,6 +55,7 @@ struct LedLibrary {
         BIND(LdSaveToFile);
         BIND(LdGetNChanges);
         BIND(LdGetLEDsList);
+        BIND(LdGetDroppedNames);
         BIND(LdGetIndexByName);
         BIND(LdCompileSpectra);
         BIND(LdGetWaveLength);
@@ -370,6 +372,37 @@ TEST_F(LedTest, LeavingThePageWithoutEditsChangesNothing) {
     const std::string saved = Saved();
     EXPECT_NE(saved.find("WlMax=450,5;Delta1= 12;"), std::string::npos);
     EXPECT_NE(saved.find("N=1;IsOk=N;\nT=300;\n2\n0 0 0 0\n3 100 100 0.33\n"), std::string::npos);
+}
+
+// The dice drawing drops a type the project's list held and lost: Delete and
+// Rename say it, counted where their edits count, until a read or a clear.
+TEST_F(LedTest, TypesTakenOutOfTheListAreReportedSinceAChange) {
+    const std::string example = ExampleLedType().name;
+    ASSERT_TRUE(Load(ExampleProject()));
+    QWidget *page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    auto *list = Control<QListWidget>(page, "ListTypes");
+    const auto dropped = [this](int change) { return Text(ld.LdGetDroppedNames(change)); };
+    EXPECT_EQ(dropped(0), "");
+    Type(page, "EditName", "Amber");
+    Click(page, "ButtonNew");
+    Click(page, "ButtonDelete");
+    ASSERT_EQ(ld.LdGetNChanges(), 2);
+    EXPECT_EQ(dropped(2), "Amber;");
+    EXPECT_EQ(dropped(3), "");
+    list->setCurrentRow(0);
+    Type(page, "EditName", "Blue2");
+    Click(page, "ButtonRename");
+    EXPECT_EQ(List(), "Blue2|Blue2;");
+    EXPECT_EQ(dropped(0), "Amber;" + example + ";");
+    EXPECT_EQ(dropped(3), example + ";");
+    ASSERT_TRUE(Load(ExampleProject()));
+    EXPECT_EQ(dropped(0), "");
+    list->setCurrentRow(0);
+    Click(page, "ButtonDelete");
+    EXPECT_EQ(dropped(0), example + ";");
+    ld.LdClear();
+    EXPECT_EQ(dropped(0), "");
 }
 
 TEST_F(LedTest, PageRefusesNamesThatBreakTheLists) {

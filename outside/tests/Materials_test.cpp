@@ -18,6 +18,7 @@ struct MaterialsLibrary {
     MtSaveToFileFn MtSaveToFile = nullptr;
     MtGetNChangesFn MtGetNChanges = nullptr;
     MtGetMaterialsListFn MtGetMaterialsList = nullptr;
+    MtGetDroppedNamesFn MtGetDroppedNames = nullptr;
 
     void Load() {
         LoadLibrary(library, "Materials");
@@ -30,6 +31,7 @@ struct MaterialsLibrary {
         BIND(MtSaveToFile);
         BIND(MtGetNChanges);
         BIND(MtGetMaterialsList);
+        BIND(MtGetDroppedNames);
 #undef BIND
     }
 };
@@ -291,6 +293,51 @@ TEST_F(MaterialsTest, CopyAndDelete) {
     Click(page, "ButtonDelete");
     EXPECT_EQ(List(), "Chip|Chip;Silicone|Silicone;PMMA|PMMA;");
     EXPECT_EQ(mt.MtGetNChanges(), 2);
+}
+
+// The geometry editor drops from its drawing a name the project's list held
+// and lost: Delete and Rename say it, each counted where its edit counts.
+TEST_F(MaterialsTest, NamesTakenOutOfTheListAreReportedSinceAChange) {
+    ASSERT_TRUE(Load(ExampleProject()));
+    QWidget *page = OpenPage();
+    auto *list = Control<QListWidget>(page, "ListMaterials");
+    const auto dropped = [this](int change) { return Text(mt.MtGetDroppedNames(change)); };
+    const auto select = [list](const char *name) {
+        const auto items = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << name;
+        list->setCurrentItem(items.front());
+    };
+    EXPECT_EQ(dropped(0), "");
+    Type(page, "EditName", "Glass");
+    Click(page, "ButtonNew");
+    Click(page, "ButtonDelete");
+    ASSERT_EQ(mt.MtGetNChanges(), 2);
+    EXPECT_EQ(dropped(0), "Glass;");
+    EXPECT_EQ(dropped(2), "Glass;");
+    EXPECT_EQ(dropped(3), "");
+    // Renamed away, and renamed to its own name (no drop).
+    ASSERT_NO_FATAL_FAILURE(select("Silicone"));
+    Type(page, "EditName", "Gel");
+    Click(page, "ButtonRename");
+    Click(page, "ButtonRename");
+    EXPECT_EQ(List(), "Chip|Chip;Gel|Gel;PMMA|PMMA;");
+    EXPECT_EQ(dropped(3), "Silicone;");
+    // Added, deleted and added again: said once, though the list holds it.
+    Type(page, "EditName", "Glass");
+    Click(page, "ButtonNew");
+    Click(page, "ButtonDelete");
+    Type(page, "EditName", "Glass");
+    Click(page, "ButtonNew");
+    EXPECT_EQ(dropped(0), "Glass;Silicone;");
+    EXPECT_NE(List().find("Glass|Glass;"), std::string::npos);
+    // A project read or cleared starts afresh.
+    ASSERT_TRUE(Load(ExampleProject()));
+    EXPECT_EQ(dropped(0), "");
+    ASSERT_NO_FATAL_FAILURE(select("PMMA"));
+    Click(page, "ButtonDelete");
+    EXPECT_EQ(dropped(0), "PMMA;");
+    mt.MtClear();
+    EXPECT_EQ(dropped(0), "");
 }
 
 TEST_F(MaterialsTest, FunctionsOfTheMaterialsGroupAreOffered) {

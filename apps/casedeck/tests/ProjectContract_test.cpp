@@ -222,6 +222,46 @@ std::string WithSecondDie(std::string text) {
     return text;
 }
 
+// The example with Glass in the lamp drawing's own list and the LED type Amber
+// in the dice drawing's, neither in "%Materials" or "%LED" nor used by a block.
+std::string WithDrawingOnlyNames(std::string text) {
+    const std::size_t pmma = text.find("Material#3='PMMA'");
+    EXPECT_NE(pmma, std::string::npos);
+    if (pmma == std::string::npos)
+        return text;
+    const std::string end = text[text.find('\n', pmma) - 1] == '\r' ? "\r\n" : "\n";
+    text.replace(pmma, 10, "Material#3='Glass' 'Glass' 8421504 '' ''" + end + "Material#4");
+    text.replace(text.find("NMaterials=3"), 12, "NMaterials=4");
+    const std::size_t dice = text.find("%ActiveGeometry");
+    const std::size_t blue = text.find("Material#1='RoyalBlue'", dice);
+    EXPECT_NE(blue, std::string::npos);
+    if (blue == std::string::npos)
+        return text;
+    text.replace(blue, 10, "Material#1='Amber' 'Amber' 33023 '' ''" + end + "Material#2");
+    text.replace(text.find("NMaterials=1", dice), 12, "NMaterials=2");
+    return text;
+}
+
+// The drawing of the section lists the material (or LED type) in the saved text.
+bool DrawingLists(const std::string &saved, const char *section, const std::string &name) {
+    const std::string drawing(platform::SectionStretch(saved, section));
+    return drawing.find("'" + name + "' '" + name + "' ") != std::string::npos;
+}
+
+// The materials a geometry page's Blocks tab lists, without their use notes.
+QStringList DrawingList(CasedeckWindow &window, int page) {
+    QStringList names;
+    QWidget *editor = ShowPage(window, page, "FormGeomMain");
+    auto *tabs = editor ? editor->findChild<QTabWidget *>("PageControl") : nullptr;
+    if (!tabs)
+        return names;
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    if (auto *list = editor->findChild<QListWidget *>("ListBoxMaterials"))
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text().section(QStringLiteral(" ("), 0, 0);
+    return names;
+}
+
 // The real casedeck beside a copy of the example.
 class ProjectContract : public ExampleCasedeck {};
 
@@ -1178,36 +1218,10 @@ TEST_F(ProjectContract, AnOpenedProjectIsUnchangedWhateverItsMaterialsList) {
 // drawing too, also before the Lamp page is shown again.
 TEST_F(ProjectContract, AMaterialOnlyTheDrawingListsIsKeptAsRead) {
     // Glass in the lamp drawing's list, and an LED type in the dice drawing's.
-    std::string text = ReadFile(project);
-    const std::size_t pmma = text.find("Material#3='PMMA'");
-    ASSERT_NE(pmma, std::string::npos);
-    const std::string end = text[text.find('\n', pmma) - 1] == '\r' ? "\r\n" : "\n";
-    text.replace(pmma, 10, "Material#3='Glass' 'Glass' 8421504 '' ''" + end + "Material#4");
-    text.replace(text.find("NMaterials=3"), 12, "NMaterials=4");
-    const std::size_t dice = text.find("%ActiveGeometry");
-    const std::size_t blue = text.find("Material#1='RoyalBlue'", dice);
-    ASSERT_NE(blue, std::string::npos);
-    text.replace(blue, 10, "Material#1='Amber' 'Amber' 33023 '' ''" + end + "Material#2");
-    text.replace(text.find("NMaterials=1", dice), 12, "NMaterials=2");
     const std::string file = folder.File("drawing only.kvr");
-    hub_testing::WriteBytes(file, text);
-    const auto drawingLists = [](const std::string &saved, const char *section, const char *name) {
-        const std::string drawing(platform::SectionStretch(saved, section));
-        return drawing.find(std::string("'") + name + "' '" + name + "' ") != std::string::npos;
-    };
-    // The materials a geometry page's Blocks tab lists, without their use notes.
-    const auto drawingList = [this](int page) {
-        QStringList names;
-        QWidget *editor = ShowPage(window, page, "FormGeomMain");
-        auto *tabs = editor ? editor->findChild<QTabWidget *>("PageControl") : nullptr;
-        if (!tabs)
-            return names;
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
-        if (auto *list = editor->findChild<QListWidget *>("ListBoxMaterials"))
-            for (int i = 0; i < list->count(); ++i)
-                names << list->item(i)->text().section(QStringLiteral(" ("), 0, 0);
-        return names;
-    };
+    hub_testing::WriteBytes(file, WithDrawingOnlyNames(ReadFile(project)));
+    const auto drawingLists = DrawingLists;
+    const auto drawingList = [this](int page) { return DrawingList(window, page); };
     const auto lampList = [&] { return drawingList(1); };
     const auto projectList = [this] { return Items(window, 4, "TFormMaterials", "ListMaterials"); };
     window.resize(1200, 800);
@@ -1261,6 +1275,155 @@ TEST_F(ProjectContract, AMaterialOnlyTheDrawingListsIsKeptAsRead) {
     EXPECT_FALSE(drawingLists(ReadFile(file), "%Geometry", "Glass"));
     EXPECT_NE(ReadFile(file).find("\nNMaterials=3"), std::string::npos);
     EXPECT_FALSE(lampList().contains("Glass"));
+    EXPECT_FALSE(window.IsModified());
+    CloseDiscarding();
+}
+
+// A name the drawing alone listed, made the project's on the Materials (or LED)
+// page and taken out there again, with no other page shown and no Save
+// between: the drawing loses it as it does with a page shown or a Save between;
+// added again, it stays. Another project opened after such edits, not saved,
+// keeps its own. The cases one after another in one window, each saved and
+// opened again.
+TEST_F(ProjectContract, ANameTheProjectHeldAndLostLeavesTheDrawingToo) {
+    struct Page {
+        int type;
+        const char *name, *list, *section, *key, *drawing;
+        int drawingPage;
+    };
+    const Page materialsPage{4, "TFormMaterials", "ListMaterials", "%Materials", "NAME=", "%Geometry", 1};
+    const Page ledPage{6, "TFormLED", "ListTypes", "%LED", "Name=", "%ActiveGeometry", 2};
+    struct Case {
+        const char *name;
+        const Page &page;
+        // "+X": New X; "-X": Delete X; "X>Y": Rename X to Y; "S": Save; "P": the
+        // drawing's page shown; "O": another project opened, the edits not saved.
+        std::vector<std::string> steps;
+        // In both lists; in neither; in the drawing's alone.
+        std::vector<std::string> holds, lacks, own;
+    };
+    const Case cases[] = {
+        {"material added and deleted", materialsPage, {"+Glass", "-Glass"}, {}, {"Glass"}, {}},
+        {"LED type added and deleted", ledPage, {"+Amber", "-Amber"}, {}, {"Amber"}, {}},
+        {"material added, deleted and added again", materialsPage, {"+Glass", "-Glass", "+Glass"}, {"Glass"}, {}, {}},
+        {"LED type added, deleted and added again", ledPage, {"+Amber", "-Amber", "+Amber"}, {"Amber"}, {}, {}},
+        {"material added and renamed", materialsPage, {"+Glass", "Glass>Quartz"}, {"Quartz"}, {"Glass"}, {}},
+        {"LED type added and renamed", ledPage, {"+Amber", "Amber>Orange"}, {"Orange"}, {"Amber"}, {}},
+        {"material added, saved and deleted", materialsPage, {"+Glass", "S", "-Glass"}, {}, {"Glass"}, {}},
+        {"LED type added, saved and deleted", ledPage, {"+Amber", "S", "-Amber"}, {}, {"Amber"}, {}},
+        {"material added, lamp page shown, deleted", materialsPage, {"+Glass", "P", "-Glass"}, {}, {"Glass"}, {}},
+        {"LED type added, dice page shown, deleted", ledPage, {"+Amber", "P", "-Amber"}, {}, {"Amber"}, {}},
+        {"material added and deleted, another project opened", materialsPage, {"+Glass", "-Glass", "O"}, {}, {},
+         {"Glass"}},
+        {"LED type added and deleted, another project opened", ledPage, {"+Amber", "-Amber", "O"}, {}, {}, {"Amber"}},
+    };
+    const std::string text = WithDrawingOnlyNames(ReadFile(project));
+    window.resize(1200, 800);
+    window.show();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = folder.File("case " + std::to_string(++n) + ".kvr");
+        hub_testing::WriteBytes(file, text);
+        messages.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        EXPECT_FALSE(window.IsModified());
+        QWidget *page = ShowPage(window, c.page.type, c.page.name);
+        ASSERT_NE(page, nullptr);
+        for (const std::string &step : c.steps) {
+            SCOPED_TRACE(step);
+            const QString name = QString::fromStdString(step.substr(1));
+            if (step == "S") {
+                ASSERT_TRUE(window.SaveProject());
+                EXPECT_FALSE(window.IsModified());
+            } else if (step == "P") {
+                EXPECT_FALSE(DrawingList(window, c.page.drawingPage).isEmpty());
+                page = ShowPage(window, c.page.type, c.page.name);
+                ASSERT_NE(page, nullptr);
+            } else if (step == "O") {
+                // "Save changes?" answered No: the first file stays as it was.
+                const std::string other = folder.File("case " + std::to_string(n) + " other.kvr");
+                hub_testing::WriteBytes(other, text);
+                dialogs.answer = MrNo;
+                ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(other)));
+                EXPECT_EQ(ReadFile(file), text);
+                EXPECT_FALSE(window.IsModified());
+                file = other;
+            } else if (step[0] == '+') {
+                TypeInto(page, "EditName", name);
+                ClickButton(page, "ButtonNew");
+            } else if (step[0] == '-') {
+                ASSERT_NO_FATAL_FAILURE(ClickItem(page, c.page.list, name));
+                ClickButton(page, "ButtonDelete");
+            } else {
+                const std::size_t to = step.find('>');
+                ASSERT_NO_FATAL_FAILURE(ClickItem(page, c.page.list, QString::fromStdString(step.substr(0, to))));
+                TypeInto(page, "EditName", QString::fromStdString(step.substr(to + 1)));
+                ClickButton(page, "ButtonRename");
+            }
+        }
+        EXPECT_EQ(window.IsModified(), c.steps.back() != "O");
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_FALSE(window.IsModified());
+        const std::string saved = ReadFile(file);
+        const std::string listed(platform::SectionStretch(saved, c.page.section));
+        for (const std::string &name : c.holds) {
+            EXPECT_TRUE(DrawingLists(saved, c.page.drawing, name)) << name;
+            EXPECT_NE(listed.find("\n" + std::string(c.page.key) + name + ";"), std::string::npos) << name;
+        }
+        for (const std::string &name : c.lacks) {
+            EXPECT_FALSE(DrawingLists(saved, c.page.drawing, name)) << name;
+            EXPECT_EQ(listed.find("\n" + std::string(c.page.key) + name + ";"), std::string::npos) << name;
+        }
+        for (const std::string &name : c.own) {
+            EXPECT_TRUE(DrawingLists(saved, c.page.drawing, name)) << name;
+            EXPECT_EQ(listed.find("\n" + std::string(c.page.key) + name + ";"), std::string::npos) << name;
+        }
+        // The other drawing's own name is untouched.
+        if (&c.page == &materialsPage)
+            EXPECT_TRUE(DrawingLists(saved, "%ActiveGeometry", "Amber"));
+        else
+            EXPECT_TRUE(DrawingLists(saved, "%Geometry", "Glass"));
+
+        // Opened again: as saved, and no change.
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        EXPECT_FALSE(window.IsModified());
+        const QStringList drawn = DrawingList(window, c.page.drawingPage);
+        for (const std::string &name : c.holds)
+            EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << drawn.join(", ").toStdString();
+        for (const std::string &name : c.own)
+            EXPECT_TRUE(drawn.contains(QString::fromStdString(name))) << drawn.join(", ").toStdString();
+        for (const std::string &name : c.lacks)
+            EXPECT_FALSE(drawn.contains(QString::fromStdString(name))) << drawn.join(", ").toStdString();
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_TRUE(messages.boxes.empty()) << testing::PrintToString(messages.boxes);
+    }
+
+    // Added and deleted, then a damaged project not opened (No, No): the
+    // project kept is the one with the delete, and Save drops it.
+    const std::string file = folder.File("kept.kvr");
+    hub_testing::WriteBytes(file, text);
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+    ASSERT_NO_FATAL_FAILURE(AddMaterial(window, "Glass"));
+    QWidget *page = ShowPage(window, 4, "TFormMaterials");
+    ASSERT_NO_FATAL_FAILURE(ClickItem(page, "ListMaterials", "Glass"));
+    ClickButton(page, "ButtonDelete");
+    const std::string damaged = folder.File("damaged.kvr");
+    hub_testing::WriteBytes(damaged, Garbled(ReadFile(project), "%Materials"));
+    dialogs.answer = MrNo;
+    messages.answer = DlgResultNo;
+    messages.boxes.clear();
+    EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(damaged)));
+    EXPECT_EQ(messages.boxes.size(), 1u);
+    messages.boxes.clear();
+    EXPECT_EQ(window.FileName().toStdString(), file);
+    EXPECT_TRUE(window.IsModified());
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_FALSE(DrawingLists(ReadFile(file), "%Geometry", "Glass"));
+    EXPECT_TRUE(DrawingLists(ReadFile(file), "%ActiveGeometry", "Amber"));
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+    EXPECT_FALSE(DrawingList(window, 1).contains("Glass"));
     EXPECT_FALSE(window.IsModified());
     CloseDiscarding();
 }

@@ -210,3 +210,6 @@ double PhotopicEfficiency(double wavelengthNm) {
 }
 
 double PhotonEnergyEv(double wavelengthNm) { return wavelengthNm < 10 ? 0 : 1239 / wavelengthNm; }
+
+// Any ray that leaves adds a positive energy; a NaN is no light either.
+bool NoLightLeft(double energyOut) { return !(energyOut > 0); }

@@ -44,3 +44,12 @@ double PhotonEnergyEv(double wavelengthNm);
 
 // Lumens per watt of radiation at the peak of V (CIE: K_m = 683 lm/W).
 constexpr double LuminousEfficacyMax = 683.0;
+
+// Whether any light left the lamp, from the energy of the rays that left (any
+// unit; the output spectrum's total or the pass's radiant tally). Without
+// light the figures made from it (chromaticity, colour temperature, Duv, Ra,
+// the efficacy of the radiation) have no value: an empty spectrum's 0 is no
+// colour, so they are said as none for NoLightReason. The amounts (lumens,
+// watts, shares of the emitted rays) stay numbers: 0 of them holds.
+bool NoLightLeft(double energyOut);
+constexpr const char *NoLightReason = "no light left the lamp";

@@ -88,6 +88,9 @@ std::string ReadFarFieldColour(const std::string &ffrText, TLampFigures &figures
         all += s;
         seen += s * PhotopicEfficiency((static_cast<double>(k) + 0.5) * step);
     }
+    // The total the solver wrote; an older line without it has its samples'.
+    read.outputEnergy = all;
+    ItemValue(line, "I", read.outputEnergy);
     read.duv = PlanckianDuv(read.x, read.y);
     read.colour = true;
     // Kept for the flux figures: lumens per watt of the radiation.
@@ -107,11 +110,15 @@ std::string ReadPhotometricFlux(const std::string &iesText, TLampFigures &figure
     double luminous = 0, input = 0;
     if (!platform::ParseDouble(lumens, luminous) || !platform::ParseDouble(watts, input))
         return "no lumens or watts";
-    if (!figures.colour || !(figures.efficacyLmPerW > 0))
+    if (!figures.colour)
+        return "no spectrum for the radiant flux";
+    // Without light out the radiant flux is 0 W, as the lumens are 0.
+    const bool dark = NoLightLeft(figures.outputEnergy);
+    if (!dark && !(figures.efficacyLmPerW > 0))
         return "no spectrum for the radiant flux";
     figures.electricalW = input;
     figures.luminousLm = luminous;
-    figures.radiantW = luminous / figures.efficacyLmPerW;
+    figures.radiantW = dark ? 0 : luminous / figures.efficacyLmPerW;
     figures.efficacyLmPerW = input > 0 ? luminous / input : 0;
     figures.flux = true;
     return "";
@@ -249,9 +256,14 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
             rows.push_back({"Luminous efficacy per supply W",
                             Printed("%.2f lm/W", supplyW > 0 ? figures.luminousLm / supplyW : 0.0)});
     }
-    // The colour of a pass that makes no photometry stands on next to no light.
-    if (!MissingColourReason(figures).empty())
+    // Colour that stands on next to no light, or on none, is no figure: each
+    // colour row says so, so that a reader of a row never takes a 0 for a colour.
+    if (const std::string why = MissingColourReason(figures); !why.empty()) {
+        for (const char *name :
+             {"Chromaticity x", "Chromaticity y", "Correlated colour temperature", "Duv", "Colour rendering index Ra"})
+            rows.push_back({name, "none: " + why});
         return rows;
+    }
     rows.push_back({"Chromaticity x", Printed("%.4f", figures.x)});
     rows.push_back({"Chromaticity y", Printed("%.4f", figures.y)});
     // Light far from the Planckian locus has no colour temperature (CIE 15:2004,
@@ -291,7 +303,9 @@ std::string MissingFluxReason(const TLampFigures &figures) {
 std::string MissingColourReason(const TLampFigures &figures) {
     if (!figures.colour)
         return "no far-field file";
-    return MakesNoPhotometry(figures) ? NoPhotometry : "";
+    if (MakesNoPhotometry(figures))
+        return NoPhotometry;
+    return NoLightLeft(figures.outputEnergy) ? NoLightReason : "";
 }
 
 std::string FormatLampFigures(const TLampFigures &figures) {

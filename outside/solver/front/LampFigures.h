@@ -24,6 +24,7 @@ struct TLampFigures {
     TRunRays rays;
     bool colour = false;  // the far-field file gave the colour figures
     double x = 0, y = 0, cctK = 0, duv = 0, cri = 0;
+    double outputEnergy = 0;  // the output spectrum's total: the light that left
     bool flux = false;  // the photometric file gave the flux figures
     double electricalW = 0, luminousLm = 0, radiantW = 0, efficacyLmPerW = 0;
 };
@@ -51,7 +52,8 @@ bool ReadLampFigures(const std::string &ffrFile, const std::string &iesFile, con
 
 // A figure by name and value with its unit ("Luminous flux", "120.50 lm"),
 // in the order a lamp engineer reads them, the drive first; none without
-// colour figures, and no colour rows where MissingColourReason says why.
+// colour figures. Each colour row reads "none: " and the reason where
+// MissingColourReason gives one.
 struct TLampFigureRow {
     std::string name, value;
 };
@@ -63,10 +65,10 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures);
 // else "no photometric file" (the module option SaveIES is off).
 std::string MissingFluxReason(const TLampFigures &figures);
 
-// Why figures read from the files have no colour rows: "" when they have them;
+// Why figures read from the files have no colour: "" when they have it;
 // "a pass of 10 rays or fewer makes no photometry" (its far-field spectrum
-// stands on next to no light, as its flux would), "no far-field file" when
-// none was read.
+// stands on next to no light, as its flux would), NoLightReason when no light
+// left the lamp, "no far-field file" when none was read.
 std::string MissingColourReason(const TLampFigures &figures);
 
 // The rows as text under "Lamp figures:", one a line; "" when no far-field

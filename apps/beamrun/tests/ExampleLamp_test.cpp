@@ -163,20 +163,21 @@ TEST_F(ExampleLampRun, InterruptEndsThePassAndKeepsItsResults) {
 
 // Figures without flux say why: a pass of 10 rays or fewer makes no
 // photometry whatever the module option says, and its colour stands on next
-// to no light, so it has neither; with more rays, the option off is what to
-// change.
+// to no light, so each colour figure is none; with more rays, the option off
+// is what to change.
 TEST_F(ExampleLampRun, FiguresWithoutFluxSayWhy) {
     const std::string project = Copy(Example, "blue_white.kvr");
+    const char *const tiny = "a pass of 10 rays or fewer makes no photometry";
     const struct {
         const char *nRay, *photometric, *said;
-        bool colour;
+        const char *colourNone;  // why each colour figure is none, or nullptr
     } cases[] = {
-        {"--Nray=8", "--photometric-file=Y",
-         " (no flux or colour figures: a pass of 10 rays or fewer makes no photometry)\n", false},
-        {"--Nray=10", "--photometric-file=N",
-         " (no flux or colour figures: a pass of 10 rays or fewer makes no photometry)\n", false},
+        {"--Nray=8", "--photometric-file=Y", " (no flux figures: a pass of 10 rays or fewer makes no photometry)\n",
+         tiny},
+        {"--Nray=10", "--photometric-file=N", " (no flux figures: a pass of 10 rays or fewer makes no photometry)\n",
+         tiny},
         {"--Nray=2000", "--photometric-file=N",
-         " (the flux figures come from the photometric file: --photometric-file=Y)\n", true},
+         " (the flux figures come from the photometric file: --photometric-file=Y)\n", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.nRay) + " " + c.photometric);
@@ -185,13 +186,67 @@ TEST_F(ExampleLampRun, FiguresWithoutFluxSayWhy) {
         EXPECT_EQ(run.status, 0) << run.output;
         ASSERT_NE(run.output.find("Lamp figures:"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Luminous flux:"), std::string::npos) << run.output;
-        for (const char *colour : {" Chromaticity x:", " Correlated colour temperature:", " Duv:",
-                                   " Colour rendering index Ra:"})
-            EXPECT_EQ(run.output.find(colour) != std::string::npos, c.colour) << colour << "\n" << run.output;
+        for (const char *colour : {"Chromaticity x:", "Correlated colour temperature:", "Duv:",
+                                   "Colour rendering index Ra:"}) {
+            const std::size_t at = run.output.find(std::string("\n ") + colour);
+            ASSERT_NE(at, std::string::npos) << colour << "\n" << run.output;
+            // The values start in column 37 of their lines.
+            const std::size_t from = at + 1 + 37;
+            const std::string value = run.output.substr(from, run.output.find('\n', from) - from);
+            if (c.colourNone)
+                EXPECT_EQ(value, std::string("none: ") + c.colourNone) << colour;
+            else
+                EXPECT_EQ(value.find("none"), std::string::npos) << colour << " " << value;
+        }
         const std::size_t said = run.output.find(c.said);
         ASSERT_NE(said, std::string::npos) << run.output;
         EXPECT_EQ(said + std::strlen(c.said), run.output.size()) << run.output;
     }
+}
+
+// A lamp whose light never leaves it (a lens of an opaque material takes it
+// all) runs to its end, and what has no value without light says so: the
+// efficacy of the radiation, the colour in the summary the results frames
+// keep, and every colour figure. The amounts stay numbers in their formats.
+TEST_F(ExampleLampRun, FiguresOfALampWhoseLightNeverLeavesSayNone) {
+    std::string text = beamrun_testing::ReadText(Example);
+    const std::string clear = "NAME=PMMA;COND=0.19;RHO=1180;CP=1470;RERFINDEX=1.49;ABSORINDEX=0.05;OPAQUE=N;";
+    const std::size_t lens = text.find(clear);
+    ASSERT_NE(lens, std::string::npos);
+    text.replace(lens + clear.size() - 2, 1, "Y");
+    const std::string project = File("dark.kvr");
+    beamrun_testing::WriteText(project, text);
+    const beamrun_testing::Run run =
+        beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nmesh=20", "--Nray=20000", project});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string none = "none: no light left the lamp";
+    for (const std::string &line : std::vector<std::string>{
+             " Rays to top hemisphere:         0.00%",
+             " Absorbed rays:                 100.00%",
+             " Energy to top hemisphere:       0.00%",
+             " Energy loss  :                 100.00%",
+             " Luminious Efficacy of Radiation:  " + none,
+             " Luminious Efficacy of a Source:     0.00 lm/W",
+             " Colour of the light out:          " + none,
+             "End solver: Ok.",
+             " Luminous flux:                      0.00 lm",
+             " Radiant flux out:                   0.0000 W",
+             " Luminous efficacy per electrical W: 0.00 lm/W",
+             " Chromaticity x:                     " + none,
+             " Chromaticity y:                     " + none,
+             " Correlated colour temperature:      " + none,
+             " Duv:                                " + none,
+         })
+        EXPECT_NE(run.output.find("\n" + line + "\n"), std::string::npos) << line << "\n" << run.output;
+    // The last line, and no colour figure as a number anywhere.
+    const std::string last = " Colour rendering index Ra:          " + none + "\n";
+    ASSERT_GE(run.output.size(), last.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last) << run.output;
+    EXPECT_EQ(run.output.find("0.0000\n"), std::string::npos) << run.output;
+    // The results frames keep the summary's words beside their colour columns.
+    const std::string rays = beamrun_testing::ReadText(File("dark_rtr.cgs"));
+    EXPECT_NE(rays.find(" Colour of the light out:          " + none), std::string::npos);
+    EXPECT_NE(rays.find(" Luminious Efficacy of Radiation:  " + none), std::string::npos);
 }
 
 // Ray counts past their limits are refused on the command line, before

@@ -111,6 +111,45 @@ TEST_F(SavedSettingsTest, GarbageAndLargeValuesAreClampedAndClosingWritesTheWind
     EXPECT_TRUE(written.ValueExists("MainWindow", "IsMaximized"));
 }
 
+// The far-field frames of a lamp whose light never left it (an opaque lens)
+// carry colour columns of 0, which are no colour: the report shown beside
+// each frame says none, and why, where the example's gives its figures.
+TEST_F(MainWindowTest, TheFarFieldOfALampWithoutLightOutSaysItsColourIsNone) {
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    auto *report = Find<TFrameRtf>("FrameRtfMain");
+    const auto farFieldReports = [&](const std::string &file) {
+        window->OpenFileByExt(file);
+        const int farField = categories->findText("Far-Field Region", Qt::MatchStartsWith);
+        EXPECT_GE(farField, 0);
+        categories->setCurrentIndex(farField);
+        QApplication::processEvents();
+        std::vector<std::string> shown;
+        for (int f = 0; f < frames->count(); ++f) {
+            QTest::mouseClick(frames->viewport(), Qt::LeftButton, {}, frames->visualItemRect(frames->item(f)).center());
+            shown.push_back(report->Editor()->toPlainText().toStdString());
+        }
+        return shown;
+    };
+    const std::vector<std::string> example = farFieldReports(RtrFile);
+    ASSERT_EQ(example.size(), 2u);
+    for (const std::string &text : example) {
+        EXPECT_NE(text.find("Luminious Efficacy of Radiation:"), std::string::npos) << text;
+        EXPECT_NE(text.find(" lm/W"), std::string::npos) << text;
+        EXPECT_EQ(text.find("none"), std::string::npos) << text;
+    }
+    const std::vector<std::string> dark = farFieldReports(std::string(LAMP_RESULTS_DIR) + "/dark/dark_lens_rtr.cgs");
+    ASSERT_EQ(dark.size(), 2u);
+    for (const std::string &text : dark) {
+        EXPECT_NE(text.find("Luminious Efficacy of Radiation:  none: no light left the lamp"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Colour of the light out:          none: no light left the lamp"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Absorpted rays(%):                100.00"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+}
+
 TEST_F(MainWindowTest, CategoriesFramesAndTabsOfTheExample) {
     ToolWindowEntry patternWindow;
     patternWindow.create = [](TFormFieldscopeDraw &) { return new QWidget; };

@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
 

@@ -444,18 +444,20 @@ bool RayPassSummary(const TRayPassResult &result, const TRayPassSettings &settin
             farField.textLines.push_back(FormatPattern(listed[k], {values[k]}));
         // Efficacy of the radiation that leaves (lm per W of it) and of the
         // lamp as a source (lm per W of electric power of the dice). Without
-        // light out the first has no value, nor has the colour the far-field
-        // frames carry with these lines: both are said as none.
+        // light out the first has no value; without visible light out (none,
+        // or only infrared) neither has the colour the far-field frames carry
+        // with these lines: each is said as none.
         const bool dark = NoLightLeft(t.radiantOut);
-        const std::u16string none = u"none: " + platform::Utf8ToUtf16(NoLightReason);
+        const std::string colourless = NoColourReason(t.radiantOut, TristimulusSum(farField.output));
+        const auto none = [](const char *why) { return u"none: " + platform::Utf8ToUtf16(why); };
         const double source = report.inputPowerW > 1e-300 ? lumens / report.inputPowerW : 0;
         std::vector<std::u16string> efficacy = {
-            dark ? u" Luminious Efficacy of Radiation:  " + none
+            dark ? u" Luminious Efficacy of Radiation:  " + none(NoLightReason)
                  : FormatPattern(u" Luminious Efficacy of Radiation:  %6.2lf lm/W",
                                  {LuminousEfficacyMax * t.luminousOut / t.radiantOut}),
             FormatPattern(u" Luminious Efficacy of a Source:   %6.2lf lm/W", {source})};
-        if (dark)
-            efficacy.push_back(u" Colour of the light out:          " + none);
+        if (!colourless.empty())
+            efficacy.push_back(u" Colour of the light out:          " + none(colourless.c_str()));
         for (const std::u16string &line : efficacy) {
             farField.textLines.push_back(line);
             SendMessageText(line);

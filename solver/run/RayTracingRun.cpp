@@ -13,6 +13,7 @@
 #include "solver/model/SolverCatalog.h"
 #include "solver/rays/ChunkOrder.h"
 #include "solver/photometry/ColourStep.h"
+#include "solver/photometry/Colorimetry.h"
 #include "solver/run/ElectroThermal.h"
 #include "solver/heat/HeatRun.h"
 #include "solver/rays/Optics.h"
@@ -515,7 +516,9 @@ void TSolver::ComputeColour() {
     SetStage(StageColour);
     SendMessageText(u"Calculation CRI ...+");
     ComputeFarFieldColour(farField, nThreads, static_cast<double>(raysTraced));
-    SendMessageText(u"+Ok.");
+    // Light with no visible part has no colour to report as computed.
+    const std::string why = NoColourReason(farField.tallies.pass.radiantOut, TristimulusSum(farField.output));
+    SendMessageText(why.empty() ? u"+Ok." : u"+none: " + platform::Utf8ToUtf16(why));
 }
 
 void TSolver::ApplySurfaceHeat() {

@@ -275,6 +275,7 @@ TEST_F(ExampleLampRun, FiguresOfALampWhoseLightNeverLeavesSayNone) {
                  " Luminious Efficacy of Radiation:  " + none,
                  " Luminious Efficacy of a Source:     0.00 lm/W",
                  " Colour of the light out:          " + none,
+                 "Calculation CRI ... " + none,
                  "End solver: Ok.",
                  " Luminous flux:                      0.00 lm",
                  " Radiant flux out:                   0.0000 W",
@@ -295,6 +296,43 @@ TEST_F(ExampleLampRun, FiguresOfALampWhoseLightNeverLeavesSayNone) {
         EXPECT_NE(rays.find(" Colour of the light out:          " + none), std::string::npos);
         EXPECT_NE(rays.find(" Luminious Efficacy of Radiation:  " + none), std::string::npos);
     }
+}
+
+// Light that leaves but has nothing visible (an infrared die, unconverted)
+// has flux, 0 lm of it, and no colour: every colour figure says none, the
+// efficacy of the radiation stays 0.00 lm/W, and the photometric file that
+// was written gives the flux figures without advice to turn it on.
+TEST_F(ExampleLampRun, AnInfraredDieHasNoColourButItsFlux) {
+    std::string text = beamrun_testing::ReadText(Example);
+    const std::size_t die = text.find("WlMax=450;");
+    ASSERT_NE(die, std::string::npos);
+    text.replace(die, 10, "WlMax=950;");
+    const std::string project = File("infrared.kvr");
+    beamrun_testing::WriteText(project, text);
+    const beamrun_testing::Run run =
+        beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nmesh=20", "--Nray=20000", project});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string none = "none: no visible light left the lamp";
+    for (const std::string &line : std::vector<std::string>{
+             " Luminious Efficacy of Radiation:    0.00 lm/W",
+             " Colour of the light out:          " + none,
+             "Calculation CRI ... " + none,
+             "End solver: Ok.",
+             " Electrical input:                   1.0675 W",
+             " Luminous flux:                      0.00 lm",
+             " Radiant flux out:                   not known: no visible light left the lamp",
+             " Luminous efficacy per electrical W: 0.00 lm/W",
+             " Chromaticity x:                     " + none,
+             " Chromaticity y:                     " + none,
+             " Correlated colour temperature:      " + none,
+             " Duv:                                " + none,
+         })
+        EXPECT_NE(run.output.find("\n" + line + "\n"), std::string::npos) << line << "\n" << run.output;
+    EXPECT_EQ(run.output.find("--photometric-file"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Duv: -"), std::string::npos) << run.output;
+    const std::string last = " Colour rendering index Ra:          " + none + "\n";
+    ASSERT_GE(run.output.size(), last.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last) << run.output;
 }
 
 // Ray counts past their limits are refused on the command line, before

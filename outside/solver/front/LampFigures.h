@@ -25,8 +25,10 @@ struct TLampFigures {
     bool colour = false;  // the far-field file gave the colour figures
     double x = 0, y = 0, cctK = 0, duv = 0, cri = 0;
     double outputEnergy = 0;  // the output spectrum's total: the light that left
+    double tristimulusOut = 0;  // its X + Y + Z: the visible part of it
     bool flux = false;  // the photometric file gave the flux figures
     double electricalW = 0, luminousLm = 0, radiantW = 0, efficacyLmPerW = 0;
+    bool radiantKnown = true;  // false where the lumens cannot scale the spectrum to watts
 };
 
 // The output-spectrum line of a far-field file's text. "" on success, else
@@ -67,8 +69,8 @@ std::string MissingFluxReason(const TLampFigures &figures);
 
 // Why figures read from the files have no colour: "" when they have it;
 // "a pass of 10 rays or fewer makes no photometry" (its far-field spectrum
-// stands on next to no light, as its flux would), NoLightReason when no light
-// left the lamp, "no far-field file" when none was read.
+// stands on next to no light, as its flux would), NoColourReason's when no
+// (visible) light left the lamp, "no far-field file" when none was read.
 std::string MissingColourReason(const TLampFigures &figures);
 
 // The rows as text under "Lamp figures:", one a line; "" when no far-field

@@ -1442,6 +1442,7 @@ TEST_F(SolverRunOnExample, ALampWhoseLightNeverLeavesShowsNoneForItsColour) {
         << solver.Log();
     EXPECT_NE(solver.Log().find("\n Colour of the light out:          " + none + "\n"), std::string::npos)
         << solver.Log();
+    EXPECT_NE(solver.Log().find("\nCalculation CRI ... " + none + "\n"), std::string::npos) << solver.Log();
     std::map<std::string, std::string> figures = ShownFigures(solver.page);
     EXPECT_EQ(figures["Luminous flux"], "0.00 lm");
     EXPECT_EQ(figures["Radiant flux out"], "0.0000 W");
@@ -1469,6 +1470,36 @@ TEST_F(SolverRunOnExample, ALampWhoseLightNeverLeavesShowsNoneForItsColour) {
     EXPECT_EQ(figures["Correlated colour temperature"].find(" K"), 4u) << figures["Correlated colour temperature"];
     EXPECT_EQ(figures["Luminous flux"].find("0.00 lm"), std::string::npos);
     EXPECT_EQ(solver.Log().find("none: "), std::string::npos) << solver.Log();
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+// A lamp whose die shines in the infrared lets light out, none of it
+// visible: the page's rows say why it has no colour, keep its 0 lm and give no
+// advice to turn on a photometric file that was written, as beamrun does.
+TEST_F(SolverRunOnExample, ALampOfAnInfraredDieShowsNoneForItsColour) {
+    std::string text = ReadFile(project);
+    const std::size_t die = text.find("WlMax=450;");
+    ASSERT_NE(die, std::string::npos);
+    beamrun_testing::WriteText(project, text.replace(die, 10, "WlMax=950;"));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Nray", "20000"}, {"threads", "2"}}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    const std::string none = "none: no visible light left the lamp";
+    for (const std::string &line : std::vector<std::string>{" Luminious Efficacy of Radiation:    0.00 lm/W",
+                                   " Colour of the light out:          " + none, "Calculation CRI ... " + none})
+        EXPECT_NE(solver.Log().find("\n" + line + "\n"), std::string::npos) << line << "\n" << solver.Log();
+    std::map<std::string, std::string> figures = ShownFigures(solver.page);
+    EXPECT_EQ(figures["Luminous flux"], "0.00 lm");
+    EXPECT_EQ(figures["Radiant flux out"], "not known: no visible light left the lamp");
+    EXPECT_EQ(figures["Luminous efficacy per electrical W"], "0.00 lm/W");
+    for (const char *colour : {"Chromaticity x", "Chromaticity y", "Correlated colour temperature", "Duv",
+                               "Colour rendering index Ra"})
+        EXPECT_EQ(figures[colour], none) << colour;
+    for (const auto &[name, value] : figures)
+        EXPECT_EQ(value.find("photometric"), std::string::npos) << name << ": " << value;
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(messages.boxes.empty());

@@ -148,21 +148,24 @@ TEST(RunRays, NoColourFiguresFromAPassWithoutPhotometryOrLight) {
     const struct {
         const char *name;
         std::vector<std::string> lines;
-        double outputEnergy;
+        double outputEnergy, visible;  // the light out, and its X + Y + Z
         std::vector<std::string> before;  // rows before the colour rows
         std::string why;                  // why the colour is none, "" when it is not
     } cases[] = {
-        {"no rays", {" Total rays:            0", " Failed rays:           0"}, 0, {}, tiny},
-        {"8 rays", {" Total rays:            8", " Failed rays:           0"}, 3, {}, tiny},
+        {"no rays", {" Total rays:            0", " Failed rays:           0"}, 0, 0, {}, tiny},
+        {"8 rays", {" Total rays:            8", " Failed rays:           0"}, 3, 3, {}, tiny},
         {"stopped before the first ray",
          {"Ray Tracing Stopped at 0 %: 0 of 1000000 rays.", " Total rays:            0", " Failed rays:           0"},
          0,
+         0,
          {"Ray tracing"},
          tiny},
-        {"11 rays, no light out", {" Total rays:            11", " Failed rays:           0"}, 0, {}, NoLightReason},
-        {"11 rays, a NaN of light out", {" Total rays:            11", " Failed rays:           0"}, std::nan(""), {},
-         NoLightReason},
-        {"11 rays", {" Total rays:            11", " Failed rays:           0"}, 1e-30, {}, ""},
+        {"11 rays, no light out", {" Total rays:            11", " Failed rays:           0"}, 0, 0, {}, NoLightReason},
+        {"11 rays, a NaN of light out", {" Total rays:            11", " Failed rays:           0"}, std::nan(""), 1,
+         {}, NoLightReason},
+        {"11 rays, only infrared out", {" Total rays:            11", " Failed rays:           0"}, 1, 0, {},
+         NoVisibleLightReason},
+        {"11 rays", {" Total rays:            11", " Failed rays:           0"}, 1e-30, 1e-16, {}, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +174,7 @@ TEST(RunRays, NoColourFiguresFromAPassWithoutPhotometryOrLight) {
         figures.x = 0.3;
         figures.y = 0.3;
         figures.outputEnergy = c.outputEnergy;
+        figures.tristimulusOut = c.visible;
         figures.rays = Taken(c.lines);
         const std::vector<TLampFigureRow> rows = LampFigureRows(figures);
         ASSERT_EQ(rows.size(), c.before.size() + colour.size());

@@ -448,7 +448,7 @@ bool RayPassSummary(const TRayPassResult &result, const TRayPassSettings &settin
         // or only infrared) neither has the colour the far-field frames carry
         // with these lines: each is said as none.
         const bool dark = NoLightLeft(t.radiantOut);
-        const std::string colourless = NoColourReason(t.radiantOut, TristimulusSum(farField.output));
+        const std::string colourless = FarFieldNoColourReason(farField);
         const auto none = [](const char *why) { return u"none: " + platform::Utf8ToUtf16(why); };
         const double source = report.inputPowerW > 1e-300 ? lumens / report.inputPowerW : 0;
         std::vector<std::u16string> efficacy = {

@@ -13,7 +13,6 @@
 #include "solver/model/SolverCatalog.h"
 #include "solver/rays/ChunkOrder.h"
 #include "solver/photometry/ColourStep.h"
-#include "solver/photometry/Colorimetry.h"
 #include "solver/run/ElectroThermal.h"
 #include "solver/heat/HeatRun.h"
 #include "solver/rays/Optics.h"
@@ -517,7 +516,7 @@ void TSolver::ComputeColour() {
     SendMessageText(u"Calculation CRI ...+");
     ComputeFarFieldColour(farField, nThreads, static_cast<double>(raysTraced));
     // Light with no visible part has no colour to report as computed.
-    const std::string why = NoColourReason(farField.tallies.pass.radiantOut, TristimulusSum(farField.output));
+    const std::string why = FarFieldNoColourReason(farField);
     SendMessageText(why.empty() ? u"+Ok." : u"+none: " + platform::Utf8ToUtf16(why));
 }
 

@@ -291,10 +291,12 @@ TEST_F(ExampleLampRun, FiguresOfALampWhoseLightNeverLeavesSayNone) {
         ASSERT_GE(run.output.size(), last.size());
         EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last) << run.output;
         EXPECT_EQ(run.output.find("0.0000\n"), std::string::npos) << run.output;
-        // The results frames keep the summary's words beside their colour columns.
+        // The results frames keep the summary's words, and no colour columns.
         const std::string rays = beamrun_testing::ReadText(File("dark_rtr.cgs"));
         EXPECT_NE(rays.find(" Colour of the light out:          " + none), std::string::npos);
         EXPECT_NE(rays.find(" Luminious Efficacy of Radiation:  " + none), std::string::npos);
+        EXPECT_NE(rays.find("Far-Field Region"), std::string::npos);
+        EXPECT_EQ(rays.find("Color_Temperature,K"), std::string::npos);
     }
 }
 

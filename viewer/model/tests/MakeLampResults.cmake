@@ -26,3 +26,17 @@ execute_process(COMMAND ${BEAMRUN} --Nray=20000 --threads 1 --no-progress dark_l
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "beamrun on the opaque lens failed (${status}):\n${output}")
 endif()
+
+# The same lamp with an infrared die, whose light leaves with nothing visible:
+# a ray pass into OUT/infrared (infrared_die_rtr.cgs).
+string(REPLACE "WlMax=450;" "WlMax=950;" infrared "${text}")
+if(infrared STREQUAL text)
+    message(FATAL_ERROR "the example's die was not found")
+endif()
+file(MAKE_DIRECTORY ${OUT}/infrared)
+file(WRITE ${OUT}/infrared/infrared_die.kvr "${infrared}")
+execute_process(COMMAND ${BEAMRUN} --Nray=20000 --threads 1 --no-progress infrared_die.kvr
+    WORKING_DIRECTORY ${OUT}/infrared RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "beamrun on the infrared die failed (${status}):\n${output}")
+endif()

@@ -350,10 +350,9 @@ void PrintLampFigures(const TResultFiles &files) {
                                                    runDrive, runRays, figures))
         return;
     std::fputs(FormatLampFigures(figures).c_str(), stdout);
+    // The colour rows say themselves why they have none.
     const std::string missing = MissingFluxReason(figures);
-    if (const std::string colour = MissingColourReason(figures); !colour.empty())
-        std::printf(" (no flux or colour figures: %s)\n", colour.c_str());
-    else if (missing == "no photometric file")
+    if (missing == "no photometric file")
         std::printf(" (the flux figures come from the photometric file: --photometric-file=Y)\n");
     else if (!missing.empty())
         std::printf(" (no flux figures: %s)\n", missing.c_str());

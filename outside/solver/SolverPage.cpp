@@ -821,8 +821,6 @@ void TSolverPage::ShowLampFigures(const TRunEnd &end) {
             });
             lampRows.insert(colour, {"Luminous flux", "none: " + MissingFluxReason(figures)});
         }
-        if (const std::string why = MissingColourReason(figures); !why.empty())
-            lampRows.push_back({"Colour figures", "none: " + why});
         rows.insert(rows.end(), lampRows.begin(), lampRows.end());
     }
     if (rows.empty())

@@ -191,10 +191,10 @@ TEST_F(SolverLibrary, ModuleOptionOfThePageReachesTheSolver) {
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_FALSE(std::filesystem::exists(Base() + ".ies"));
     EXPECT_EQ(Figure("Luminous flux"), "none: a pass of 10 rays or fewer makes no photometry") << Log();
-    // Its colour stands on next to no light: not shown as a figure either.
-    EXPECT_EQ(Figure("Colour figures"), "none: a pass of 10 rays or fewer makes no photometry");
-    EXPECT_EQ(Figure("Chromaticity x"), "");
-    EXPECT_EQ(Figure("Correlated colour temperature"), "");
+    // Its colour stands on next to no light: no colour figure has a value, and each says why.
+    for (const char *colour : {"Chromaticity x", "Chromaticity y", "Correlated colour temperature", "Duv",
+                               "Colour rendering index Ra"})
+        EXPECT_EQ(Figure(colour), "none: a pass of 10 rays or fewer makes no photometry") << colour;
 }
 
 // Stop works as beamrun's Ctrl-C: the first press ends the pass and keeps what

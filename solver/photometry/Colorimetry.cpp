@@ -167,7 +167,7 @@ void ComputeCri(TAngularBin &bin, bool withRendering) {
         sum.z += value * m.z;
     });
     const double s = sum.x + sum.y + sum.z;
-    if (s < 1e-16 || !std::isfinite(s)) {
+    if (NoVisibleLight(s)) {
         bin.x = bin.y = 0;
     } else {
         bin.x = sum.x / s;
@@ -210,3 +210,27 @@ double PhotopicEfficiency(double wavelengthNm) {
 }
 
 double PhotonEnergyEv(double wavelengthNm) { return wavelengthNm < 10 ? 0 : 1239 / wavelengthNm; }
+
+// Any ray that leaves adds a positive energy; a NaN is no light either.
+bool NoLightLeft(double energyOut) { return !(energyOut > 0); }
+
+bool NoVisibleLight(double tristimulusSum) { return !(tristimulusSum >= 1e-16) || !std::isfinite(tristimulusSum); }
+
+const char *NoColourReason(double energyOut, double tristimulusSum) {
+    if (NoLightLeft(energyOut))
+        return NoLightReason;
+    return NoVisibleLight(tristimulusSum) ? NoVisibleLightReason : "";
+}
+
+double TristimulusWeight(double wavelengthNm) {
+    if (!InsideWindow(wavelengthNm))
+        return 0;
+    const TXyz m = MatchingAt(wavelengthNm);
+    return m.x + m.y + m.z;
+}
+
+double TristimulusSum(const TAngularBin &bin) {
+    double sum = 0;
+    ForEachLineOf(bin, [&](double wavelengthNm, double value) { sum += value * TristimulusWeight(wavelengthNm); });
+    return sum;
+}

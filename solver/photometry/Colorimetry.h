@@ -44,3 +44,31 @@ double PhotonEnergyEv(double wavelengthNm);
 
 // Lumens per watt of radiation at the peak of V (CIE: K_m = 683 lm/W).
 constexpr double LuminousEfficacyMax = 683.0;
+
+// Whether any light left the lamp, from the energy of the rays that left (any
+// unit; the output spectrum's total or the pass's radiant tally). Without
+// light the figures made from it (chromaticity, colour temperature, Duv, Ra,
+// the efficacy of the radiation) have no value: an empty spectrum's 0 is no
+// colour, so they are said as none for NoLightReason. The amounts (lumens,
+// watts, shares of the emitted rays) stay numbers: 0 of them holds.
+bool NoLightLeft(double energyOut);
+constexpr const char *NoLightReason = "no light left the lamp";
+
+// Colour needs visible light: light whose tristimulus sum X + Y + Z (in its
+// spectrum's units) is below 1e-16 has none, as ComputeCri takes a dark bin.
+bool NoVisibleLight(double tristimulusSum);
+constexpr const char *NoVisibleLightReason = "no visible light left the lamp";
+
+// Why the light that left the lamp has no colour, "" when it has one:
+// NoLightReason when none left (energyOut as for NoLightLeft), else
+// NoVisibleLightReason when none of it is visible. Everything that says a
+// colour of the light out (the solver's summary and colour step, the lamp
+// figures) decides by this.
+const char *NoColourReason(double energyOut, double tristimulusSum);
+
+// x-bar + y-bar + z-bar of CIE 1931 at a wavelength, 0 outside the window
+// ComputeCri counts (360 < lambda < 830).
+double TristimulusWeight(double wavelengthNm);
+
+// The tristimulus sum X + Y + Z of a bin's samples.
+double TristimulusSum(const TAngularBin &bin);

@@ -529,8 +529,19 @@ std::u16string IesHeaderText(double diameterM, double inputW, double lumens, con
            FormatCompactText(lumens, 5) + u";LAMP=" + lampName + u";";
 }
 
+std::string FarFieldNoColourReason(const TFarField &farField) {
+    return NoColourReason(farField.tallies.pass.radiantOut, TristimulusSum(farField.output));
+}
+
 bool WriteFarFieldRegion(const std::string &file, const TFarField &farField, const std::u16string &frameName,
                          const TValueGroup &values) {
+    const bool colour = FarFieldNoColourReason(farField).empty();
+    const auto colourColumn = [](const TValue &column) {
+        for (const char16_t *name : {u"x", u"y", u"CRI", u"T"})
+            if (column.name == name)
+                return true;
+        return false;
+    };
     const TGridBlock &grid = farField.grid;
     TextFile out;
     out.Put(u"#version 50 \n P ");
@@ -558,7 +569,7 @@ bool WriteFarFieldRegion(const std::string &file, const TFarField &farField, con
     out.Put(u"#points_values \n 0 \n#end \n");
     std::vector<const TValue *> flagged;
     for (int i = 0; i < values.Count(); ++i)
-        if (values.Item(i).outputFlag == 1)
+        if (values.Item(i).outputFlag == 1 && (colour || !colourColumn(values.Item(i))))
             flagged.push_back(&values.Item(i));
     out.Format(u"#cells_values \n %i ", {static_cast<int>(flagged.size())});
     for (const TValue *column : flagged)

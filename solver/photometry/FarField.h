@@ -182,6 +182,12 @@ bool WriteIes(const TIesTallies &tallies, const std::string &file, double rays);
 // in lumens (numbers in compact form, 5 digits) and the lamp's name.
 std::u16string IesHeaderText(double diameterM, double inputW, double lumens, const std::u16string &lampName);
 
+// Why the light the far field took has no colour, "" when it has: the
+// NoColourReason of the pass's radiant tally and of the output spectrum.
+std::string FarFieldNoColourReason(const TFarField &farField);
+
 // Appends the frame of one hemisphere ("top" or "bot") to a results file.
+// Without colour (FarFieldNoColourReason) the frame has no colour columns,
+// whose 0 would read as a colour; its text says why.
 bool WriteFarFieldRegion(const std::string &file, const TFarField &farField, const std::u16string &frameName,
                          const TValueGroup &values);

@@ -6,6 +6,7 @@
 #include "solver/photometry/Colorimetry.h"
 #include "solver/rays/BoundInteraction.h"
 #include "solver/rays/RayWalk.h"
+#include "platform/Utf16.h"
 
 #include <omp.h>
 
@@ -442,12 +443,21 @@ bool RayPassSummary(const TRayPassResult &result, const TRayPassSettings &settin
         for (int k = 0; k < 7; ++k)
             farField.textLines.push_back(FormatPattern(listed[k], {values[k]}));
         // Efficacy of the radiation that leaves (lm per W of it) and of the
-        // lamp as a source (lm per W of electric power of the dice).
-        const double radiation = t.radiantOut > 1e-300 ? LuminousEfficacyMax * t.luminousOut / t.radiantOut : 0;
+        // lamp as a source (lm per W of electric power of the dice). Without
+        // light out the first has no value; without visible light out (none,
+        // or only infrared) neither has the colour the far-field frames carry
+        // with these lines: each is said as none.
+        const bool dark = NoLightLeft(t.radiantOut);
+        const std::string colourless = FarFieldNoColourReason(farField);
+        const auto none = [](const char *why) { return u"none: " + platform::Utf8ToUtf16(why); };
         const double source = report.inputPowerW > 1e-300 ? lumens / report.inputPowerW : 0;
-        const std::u16string efficacy[2] = {
-            FormatPattern(u" Luminious Efficacy of Radiation:  %6.2lf lm/W", {radiation}),
+        std::vector<std::u16string> efficacy = {
+            dark ? u" Luminious Efficacy of Radiation:  " + none(NoLightReason)
+                 : FormatPattern(u" Luminious Efficacy of Radiation:  %6.2lf lm/W",
+                                 {LuminousEfficacyMax * t.luminousOut / t.radiantOut}),
             FormatPattern(u" Luminious Efficacy of a Source:   %6.2lf lm/W", {source})};
+        if (!colourless.empty())
+            efficacy.push_back(u" Colour of the light out:          " + none(colourless.c_str()));
         for (const std::u16string &line : efficacy) {
             farField.textLines.push_back(line);
             SendMessageText(line);

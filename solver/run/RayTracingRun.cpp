@@ -515,7 +515,9 @@ void TSolver::ComputeColour() {
     SetStage(StageColour);
     SendMessageText(u"Calculation CRI ...+");
     ComputeFarFieldColour(farField, nThreads, static_cast<double>(raysTraced));
-    SendMessageText(u"+Ok.");
+    // Light with no visible part has no colour to report as computed.
+    const std::string why = FarFieldNoColourReason(farField);
+    SendMessageText(why.empty() ? u"+Ok." : u"+none: " + platform::Utf8ToUtf16(why));
 }
 
 void TSolver::ApplySurfaceHeat() {

@@ -163,20 +163,21 @@ TEST_F(ExampleLampRun, InterruptEndsThePassAndKeepsItsResults) {
 
 // Figures without flux say why: a pass of 10 rays or fewer makes no
 // photometry whatever the module option says, and its colour stands on next
-// to no light, so it has neither; with more rays, the option off is what to
-// change.
+// to no light, so each colour figure is none; with more rays, the option off
+// is what to change.
 TEST_F(ExampleLampRun, FiguresWithoutFluxSayWhy) {
     const std::string project = Copy(Example, "blue_white.kvr");
+    const char *const tiny = "a pass of 10 rays or fewer makes no photometry";
     const struct {
         const char *nRay, *photometric, *said;
-        bool colour;
+        const char *colourNone;  // why each colour figure is none, or nullptr
     } cases[] = {
-        {"--Nray=8", "--photometric-file=Y",
-         " (no flux or colour figures: a pass of 10 rays or fewer makes no photometry)\n", false},
-        {"--Nray=10", "--photometric-file=N",
-         " (no flux or colour figures: a pass of 10 rays or fewer makes no photometry)\n", false},
+        {"--Nray=8", "--photometric-file=Y", " (no flux figures: a pass of 10 rays or fewer makes no photometry)\n",
+         tiny},
+        {"--Nray=10", "--photometric-file=N", " (no flux figures: a pass of 10 rays or fewer makes no photometry)\n",
+         tiny},
         {"--Nray=2000", "--photometric-file=N",
-         " (the flux figures come from the photometric file: --photometric-file=Y)\n", true},
+         " (the flux figures come from the photometric file: --photometric-file=Y)\n", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.nRay) + " " + c.photometric);
@@ -185,13 +186,155 @@ TEST_F(ExampleLampRun, FiguresWithoutFluxSayWhy) {
         EXPECT_EQ(run.status, 0) << run.output;
         ASSERT_NE(run.output.find("Lamp figures:"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Luminous flux:"), std::string::npos) << run.output;
-        for (const char *colour : {" Chromaticity x:", " Correlated colour temperature:", " Duv:",
-                                   " Colour rendering index Ra:"})
-            EXPECT_EQ(run.output.find(colour) != std::string::npos, c.colour) << colour << "\n" << run.output;
+        for (const char *colour : {"Chromaticity x:", "Correlated colour temperature:", "Duv:",
+                                   "Colour rendering index Ra:"}) {
+            const std::size_t at = run.output.find(std::string("\n ") + colour);
+            ASSERT_NE(at, std::string::npos) << colour << "\n" << run.output;
+            // The values start in column 37 of their lines.
+            const std::size_t from = at + 1 + 37;
+            const std::string value = run.output.substr(from, run.output.find('\n', from) - from);
+            if (c.colourNone)
+                EXPECT_EQ(value, std::string("none: ") + c.colourNone) << colour;
+            else
+                EXPECT_EQ(value.find("none"), std::string::npos) << colour << " " << value;
+        }
         const std::size_t said = run.output.find(c.said);
         ASSERT_NE(said, std::string::npos) << run.output;
         EXPECT_EQ(said + std::strlen(c.said), run.output.size()) << run.output;
     }
+}
+
+// The example with its lens of an opaque material.
+std::string OpaqueLens(std::string text) {
+    const std::string clear = "NAME=PMMA;COND=0.19;RHO=1180;CP=1470;RERFINDEX=1.49;ABSORINDEX=0.05;OPAQUE=N;";
+    const std::size_t lens = text.find(clear);
+    return lens == std::string::npos ? "" : text.replace(lens + clear.size() - 2, 1, "Y");
+}
+
+// The example with the lens's outer surface (its side, edge 31, and the
+// dome's arcs, 34 to 58) a mirror that reflects nothing: a black surface, in
+// the drawing and in the solver's copy of the bound parameters.
+std::string BlackOuterSurface(std::string text) {
+    const std::string black = "OPTIC=Mirror;R=0.0;T=0;D=0;";
+    const auto replace = [&text](const std::string &from, const std::string &to, std::size_t at = 0) {
+        at = text.find(from, at);
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        return at;
+    };
+    if (replace("Line#18=31 12 13 1 0 0 N 0\r", "Line#18=31 12 13 1 0 0 N 3\r") == std::string::npos)
+        return "";
+    for (int arc = 1; arc <= 9; ++arc) {
+        // The arc's key is the last field of its line.
+        const std::size_t at = text.find("Arc#" + std::to_string(arc) + "=");
+        const std::size_t end = at == std::string::npos ? at : text.find('\r', at);
+        if (end == std::string::npos || text.compare(end - 4, 4, " N 0") != 0)
+            return "";
+        text[end - 1] = '3';
+    }
+    const std::size_t table = replace("NBoundsParam=2\r\n", "NBoundsParam=3\r\n");
+    const std::string mirror = "Param2=2 'OPTIC=Mirror;R=0.92;T=0;D=0;' \r\n";
+    if (table == std::string::npos ||
+        replace(mirror, mirror + "Param3=3 '" + black + "'\r\n", table) == std::string::npos)
+        return "";
+    const std::size_t solverCopy = text.find("\n%BOUNDSPARAMETERS");
+    if (solverCopy == std::string::npos)
+        return "";
+    std::string item = "#PARAMETER3\r\n" + black + "\r\n";
+    for (int edge : {31, 34, 37, 40, 43, 46, 49, 52, 55, 58})
+        item += std::to_string(edge) + "\r\n";
+    return text.insert(text.find("%END", solverCopy), item + "#END\r\n");
+}
+
+// A lamp whose light never leaves it (a lens of an opaque material, or a
+// black outer surface, takes it all) runs to its end, and what has no value
+// without light says so: the efficacy of the radiation, the colour in the
+// summary the results frames keep, and every colour figure. The amounts stay
+// numbers in their formats.
+TEST_F(ExampleLampRun, FiguresOfALampWhoseLightNeverLeavesSayNone) {
+    const struct {
+        const char *name;
+        std::string (*edit)(std::string);
+    } cases[] = {{"opaque lens", OpaqueLens}, {"black outer surface", BlackOuterSurface}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.edit(beamrun_testing::ReadText(Example));
+        ASSERT_FALSE(text.empty());
+        const std::string project = File("dark.kvr");
+        beamrun_testing::WriteText(project, text);
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nmesh=20", "--Nray=20000", project});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
+        const std::string none = "none: no light left the lamp";
+        for (const std::string &line : std::vector<std::string>{
+                 " Rays to top hemisphere:         0.00%",
+                 " Absorbed rays:                 100.00%",
+                 " Energy to top hemisphere:       0.00%",
+                 " Energy loss  :                 100.00%",
+                 " Luminious Efficacy of Radiation:  " + none,
+                 " Luminious Efficacy of a Source:     0.00 lm/W",
+                 " Colour of the light out:          " + none,
+                 "Calculation CRI ... " + none,
+                 "End solver: Ok.",
+                 " Luminous flux:                      0.00 lm",
+                 " Radiant flux out:                   0.0000 W",
+                 " Luminous efficacy per electrical W: 0.00 lm/W",
+                 " Chromaticity x:                     " + none,
+                 " Chromaticity y:                     " + none,
+                 " Correlated colour temperature:      " + none,
+                 " Duv:                                " + none,
+             })
+            EXPECT_NE(run.output.find("\n" + line + "\n"), std::string::npos) << line << "\n" << run.output;
+        // The last line, and no colour figure as a number anywhere.
+        const std::string last = " Colour rendering index Ra:          " + none + "\n";
+        ASSERT_GE(run.output.size(), last.size());
+        EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last) << run.output;
+        EXPECT_EQ(run.output.find("0.0000\n"), std::string::npos) << run.output;
+        // The results frames keep the summary's words, and no colour columns.
+        const std::string rays = beamrun_testing::ReadText(File("dark_rtr.cgs"));
+        EXPECT_NE(rays.find(" Colour of the light out:          " + none), std::string::npos);
+        EXPECT_NE(rays.find(" Luminious Efficacy of Radiation:  " + none), std::string::npos);
+        EXPECT_NE(rays.find("Far-Field Region"), std::string::npos);
+        EXPECT_EQ(rays.find("Color_Temperature,K"), std::string::npos);
+    }
+}
+
+// Light that leaves but has nothing visible (an infrared die, unconverted)
+// has flux, 0 lm of it, and no colour: every colour figure says none, the
+// efficacy of the radiation stays 0.00 lm/W, and the photometric file that
+// was written gives the flux figures without advice to turn it on.
+TEST_F(ExampleLampRun, AnInfraredDieHasNoColourButItsFlux) {
+    std::string text = beamrun_testing::ReadText(Example);
+    const std::size_t die = text.find("WlMax=450;");
+    ASSERT_NE(die, std::string::npos);
+    text.replace(die, 10, "WlMax=950;");
+    const std::string project = File("infrared.kvr");
+    beamrun_testing::WriteText(project, text);
+    const beamrun_testing::Run run =
+        beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nmesh=20", "--Nray=20000", project});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string none = "none: no visible light left the lamp";
+    for (const std::string &line : std::vector<std::string>{
+             " Luminious Efficacy of Radiation:    0.00 lm/W",
+             " Colour of the light out:          " + none,
+             "Calculation CRI ... " + none,
+             "End solver: Ok.",
+             " Electrical input:                   1.0675 W",
+             " Luminous flux:                      0.00 lm",
+             " Radiant flux out:                   not known: no visible light left the lamp",
+             " Luminous efficacy per electrical W: 0.00 lm/W",
+             " Chromaticity x:                     " + none,
+             " Chromaticity y:                     " + none,
+             " Correlated colour temperature:      " + none,
+             " Duv:                                " + none,
+         })
+        EXPECT_NE(run.output.find("\n" + line + "\n"), std::string::npos) << line << "\n" << run.output;
+    EXPECT_EQ(run.output.find("--photometric-file"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Duv: -"), std::string::npos) << run.output;
+    const std::string last = " Colour rendering index Ra:          " + none + "\n";
+    ASSERT_GE(run.output.size(), last.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last) << run.output;
 }
 
 // Ray counts past their limits are refused on the command line, before

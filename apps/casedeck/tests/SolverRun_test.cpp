@@ -617,18 +617,19 @@ TEST_F(SolverRunOnExample, RayCountsPastTheirLimitsAreRefusedWhereTyped) {
     ASSERT_NO_FATAL_FAILURE(Run());
     EXPECT_EQ(solver.Status(), "done") << solver.Log();
     const std::map<std::string, std::string> figures = ShownFigures(solver.page);
-    EXPECT_EQ(figures.count("Chromaticity x"), 0u);
-    EXPECT_EQ(figures.count("Correlated colour temperature"), 0u);
-    EXPECT_EQ(figures.count("Colour rendering index Ra"), 0u);
-    ASSERT_EQ(figures.count("Colour figures"), 1u) << solver.Log();
-    EXPECT_EQ(figures.at("Colour figures"), "none: a pass of 10 rays or fewer makes no photometry");
+    for (const char *colour : {"Chromaticity x", "Chromaticity y", "Correlated colour temperature", "Duv",
+                               "Colour rendering index Ra"}) {
+        ASSERT_EQ(figures.count(colour), 1u) << colour << "\n" << solver.Log();
+        EXPECT_EQ(figures.at(colour), "none: a pass of 10 rays or fewer makes no photometry") << colour;
+    }
     EXPECT_EQ(figures.at("Luminous flux"), "none: a pass of 10 rays or fewer makes no photometry");
 
     // And a whole pass after it has its colour again.
     ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Nray", "20000"}}));
     ASSERT_NO_FATAL_FAILURE(Run());
-    EXPECT_EQ(ShownFigures(solver.page).count("Colour figures"), 0u);
-    EXPECT_EQ(ShownFigures(solver.page).count("Chromaticity x"), 1u);
+    const std::string x = ShownFigures(solver.page)["Chromaticity x"];
+    EXPECT_EQ(x.size(), 6u) << x;
+    EXPECT_EQ(x.rfind("0.", 0), 0u) << x;
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(messages.boxes.empty());
@@ -1442,6 +1443,99 @@ TEST_F(SolverRunOnExample, LightFarFromWhiteShowsNoColourTemperature) {
     EXPECT_EQ(shown["Luminous flux:"].find(" lm"), shown["Luminous flux:"].size() - 3);
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A lens made opaque on the Materials page takes all the light: the run ends
+// well, its amounts are 0 in their formats, and every figure that has no value
+// without light says so, in the log's summary as in the figures, as beamrun
+// prints them. The lens made clear again, the next run has its colour back.
+TEST_F(SolverRunOnExample, ALampWhoseLightNeverLeavesShowsNoneForItsColour) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto opaqueLens = [&](bool opaque) {
+        QWidget *materials = ShowPage(window, 4, "TFormMaterials");
+        ASSERT_NE(materials, nullptr);
+        ASSERT_NO_FATAL_FAILURE(SelectMaterial(materials, "PMMA"));
+        auto *box = Find<QCheckBox>(materials, "OPAQUE");
+        ASSERT_EQ(box->isChecked(), !opaque);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        ASSERT_EQ(box->isChecked(), opaque);
+        ClickButton(materials, "ButtonApply");
+        solver = OpenSolverPage(window);
+        ASSERT_NE(solver.page, nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(opaqueLens(true));
+    ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Nray", "20000"}, {"threads", "2"}}));
+    ASSERT_NE(ReadFile(project).find("\nNAME=PMMA;COND=0.19;RHO=1180;CP=1470;RERFINDEX=1.49;ABSORINDEX=0.05;OPAQUE=Y;"),
+              std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    const std::string none = "none: no light left the lamp";
+    EXPECT_NE(solver.Log().find("\n Absorbed rays:                 100.00%\n"), std::string::npos) << solver.Log();
+    EXPECT_NE(solver.Log().find("\n Luminious Efficacy of Radiation:  " + none + "\n"), std::string::npos)
+        << solver.Log();
+    EXPECT_NE(solver.Log().find("\n Colour of the light out:          " + none + "\n"), std::string::npos)
+        << solver.Log();
+    EXPECT_NE(solver.Log().find("\nCalculation CRI ... " + none + "\n"), std::string::npos) << solver.Log();
+    std::map<std::string, std::string> figures = ShownFigures(solver.page);
+    EXPECT_EQ(figures["Luminous flux"], "0.00 lm");
+    EXPECT_EQ(figures["Radiant flux out"], "0.0000 W");
+    EXPECT_EQ(figures["Luminous efficacy per electrical W"], "0.00 lm/W");
+    for (const char *colour : {"Chromaticity x", "Chromaticity y", "Correlated colour temperature", "Duv",
+                               "Colour rendering index Ra"})
+        EXPECT_EQ(figures[colour], none) << colour;
+
+    // beamrun on the same project prints the same figures.
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--threads=2",
+                                                                  project});
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const auto &[name, value] : figures) {
+        std::string line = " " + name + ":";
+        line.resize(37, ' ');
+        EXPECT_NE(run.output.find("\n" + line + value + "\n"), std::string::npos) << name << "\n" << run.output;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(opaqueLens(false));
+    ASSERT_NO_FATAL_FAILURE(Settings(0, {}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    figures = ShownFigures(solver.page);
+    EXPECT_EQ(figures["Chromaticity x"].rfind("0.3", 0), 0u) << figures["Chromaticity x"];
+    EXPECT_EQ(figures["Correlated colour temperature"].find(" K"), 4u) << figures["Correlated colour temperature"];
+    EXPECT_EQ(figures["Luminous flux"].find("0.00 lm"), std::string::npos);
+    EXPECT_EQ(solver.Log().find("none: "), std::string::npos) << solver.Log();
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+// A lamp whose die shines in the infrared lets light out, none of it
+// visible: the page's rows say why it has no colour, keep its 0 lm and give no
+// advice to turn on a photometric file that was written, as beamrun does.
+TEST_F(SolverRunOnExample, ALampOfAnInfraredDieShowsNoneForItsColour) {
+    std::string text = ReadFile(project);
+    const std::size_t die = text.find("WlMax=450;");
+    ASSERT_NE(die, std::string::npos);
+    beamrun_testing::WriteText(project, text.replace(die, 10, "WlMax=950;"));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Nray", "20000"}, {"threads", "2"}}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    const std::string none = "none: no visible light left the lamp";
+    for (const std::string &line : std::vector<std::string>{" Luminious Efficacy of Radiation:    0.00 lm/W",
+                                   " Colour of the light out:          " + none, "Calculation CRI ... " + none})
+        EXPECT_NE(solver.Log().find("\n" + line + "\n"), std::string::npos) << line << "\n" << solver.Log();
+    std::map<std::string, std::string> figures = ShownFigures(solver.page);
+    EXPECT_EQ(figures["Luminous flux"], "0.00 lm");
+    EXPECT_EQ(figures["Radiant flux out"], "not known: no visible light left the lamp");
+    EXPECT_EQ(figures["Luminous efficacy per electrical W"], "0.00 lm/W");
+    for (const char *colour : {"Chromaticity x", "Chromaticity y", "Correlated colour temperature", "Duv",
+                               "Colour rendering index Ra"})
+        EXPECT_EQ(figures[colour], none) << colour;
+    for (const auto &[name, value] : figures)
+        EXPECT_EQ(value.find("photometric"), std::string::npos) << name << ": " << value;
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
 }
 
 // On a smaller screen the lamp figures make room for themselves in their

@@ -12,8 +12,11 @@
 namespace {
 
 // The value of "key=" in a "key=value;" text, false when absent or no number.
+// Only a whole key counts: "I=" is not the end of "CRI=".
 bool ItemValue(const std::string &text, const std::string &key, double &value) {
-    const std::size_t at = text.find(key + "=");
+    std::size_t at = text.find(key + "=");
+    while (at != std::string::npos && at > 0 && text[at - 1] != ';')
+        at = text.find(key + "=", at + 1);
     if (at == std::string::npos)
         return false;
     const std::size_t from = at + key.size() + 1;
@@ -78,7 +81,7 @@ std::string ReadFarFieldColour(const std::string &ffrText, TLampFigures &figures
     std::istringstream samples(line.substr(line.rfind(';') + 1));
     long long count = 0;
     samples >> count;
-    double all = 0, seen = 0;
+    double all = 0, seen = 0, tristimulus = 0;
     for (long long i = 0; i < count; ++i) {
         long long k = 0;
         std::string value;
@@ -86,8 +89,14 @@ std::string ReadFarFieldColour(const std::string &ffrText, TLampFigures &figures
         if (!(samples >> k >> value) || !platform::ParseDouble(value, s))
             return "a broken output spectrum";
         all += s;
-        seen += s * PhotopicEfficiency((static_cast<double>(k) + 0.5) * step);
+        const double nm = (static_cast<double>(k) + 0.5) * step;
+        seen += s * PhotopicEfficiency(nm);
+        tristimulus += s * TristimulusWeight(nm);
     }
+    // The total the solver wrote; an older line without it has its samples'.
+    read.outputEnergy = all;
+    ItemValue(line, "I", read.outputEnergy);
+    read.tristimulusOut = tristimulus;
     read.duv = PlanckianDuv(read.x, read.y);
     read.colour = true;
     // Kept for the flux figures: lumens per watt of the radiation.
@@ -107,11 +116,16 @@ std::string ReadPhotometricFlux(const std::string &iesText, TLampFigures &figure
     double luminous = 0, input = 0;
     if (!platform::ParseDouble(lumens, luminous) || !platform::ParseDouble(watts, input))
         return "no lumens or watts";
-    if (!figures.colour || !(figures.efficacyLmPerW > 0))
+    if (!figures.colour)
         return "no spectrum for the radiant flux";
+    // The radiant flux is the lumens over the radiation's efficacy: 0 W
+    // without light out; light with nothing visible has 0 lm and efficacy, so
+    // its watts are not in these files.
+    const bool dark = NoLightLeft(figures.outputEnergy);
+    figures.radiantKnown = dark || figures.efficacyLmPerW > 0;
     figures.electricalW = input;
     figures.luminousLm = luminous;
-    figures.radiantW = luminous / figures.efficacyLmPerW;
+    figures.radiantW = dark || !figures.radiantKnown ? 0 : luminous / figures.efficacyLmPerW;
     figures.efficacyLmPerW = input > 0 ? luminous / input : 0;
     figures.flux = true;
     return "";
@@ -242,16 +256,23 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
                                                          figures.rays.LayerBoundMedia() + ": see the warning above"});
     if (figures.flux) {
         rows.push_back({"Luminous flux", Printed("%.2f lm", figures.luminousLm)});
-        rows.push_back({"Radiant flux out", Printed("%.4f W", figures.radiantW)});
+        rows.push_back({"Radiant flux out", figures.radiantKnown
+                                                ? Printed("%.4f W", figures.radiantW)
+                                                : std::string("not known: ") + NoVisibleLightReason});
         rows.push_back({supply ? "Luminous efficacy per dice W" : "Luminous efficacy per electrical W",
                         Printed("%.2f lm/W", figures.efficacyLmPerW)});
         if (supply)
             rows.push_back({"Luminous efficacy per supply W",
                             Printed("%.2f lm/W", supplyW > 0 ? figures.luminousLm / supplyW : 0.0)});
     }
-    // The colour of a pass that makes no photometry stands on next to no light.
-    if (!MissingColourReason(figures).empty())
+    // Colour that stands on next to no light, or on none, is no figure: each
+    // colour row says so, so that a reader of a row never takes a 0 for a colour.
+    if (const std::string why = MissingColourReason(figures); !why.empty()) {
+        for (const char *name :
+             {"Chromaticity x", "Chromaticity y", "Correlated colour temperature", "Duv", "Colour rendering index Ra"})
+            rows.push_back({name, "none: " + why});
         return rows;
+    }
     rows.push_back({"Chromaticity x", Printed("%.4f", figures.x)});
     rows.push_back({"Chromaticity y", Printed("%.4f", figures.y)});
     // Light far from the Planckian locus has no colour temperature (CIE 15:2004,
@@ -291,7 +312,9 @@ std::string MissingFluxReason(const TLampFigures &figures) {
 std::string MissingColourReason(const TLampFigures &figures) {
     if (!figures.colour)
         return "no far-field file";
-    return MakesNoPhotometry(figures) ? NoPhotometry : "";
+    if (MakesNoPhotometry(figures))
+        return NoPhotometry;
+    return NoColourReason(figures.outputEnergy, figures.tristimulusOut);
 }
 
 std::string FormatLampFigures(const TLampFigures &figures) {

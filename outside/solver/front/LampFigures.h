@@ -24,8 +24,11 @@ struct TLampFigures {
     TRunRays rays;
     bool colour = false;  // the far-field file gave the colour figures
     double x = 0, y = 0, cctK = 0, duv = 0, cri = 0;
+    double outputEnergy = 0;  // the output spectrum's total: the light that left
+    double tristimulusOut = 0;  // its X + Y + Z: the visible part of it
     bool flux = false;  // the photometric file gave the flux figures
     double electricalW = 0, luminousLm = 0, radiantW = 0, efficacyLmPerW = 0;
+    bool radiantKnown = true;  // false where the lumens cannot scale the spectrum to watts
 };
 
 // The output-spectrum line of a far-field file's text. "" on success, else
@@ -51,7 +54,8 @@ bool ReadLampFigures(const std::string &ffrFile, const std::string &iesFile, con
 
 // A figure by name and value with its unit ("Luminous flux", "120.50 lm"),
 // in the order a lamp engineer reads them, the drive first; none without
-// colour figures, and no colour rows where MissingColourReason says why.
+// colour figures. Each colour row reads "none: " and the reason where
+// MissingColourReason gives one.
 struct TLampFigureRow {
     std::string name, value;
 };
@@ -63,10 +67,10 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures);
 // else "no photometric file" (the module option SaveIES is off).
 std::string MissingFluxReason(const TLampFigures &figures);
 
-// Why figures read from the files have no colour rows: "" when they have them;
+// Why figures read from the files have no colour: "" when they have it;
 // "a pass of 10 rays or fewer makes no photometry" (its far-field spectrum
-// stands on next to no light, as its flux would), "no far-field file" when
-// none was read.
+// stands on next to no light, as its flux would), NoColourReason's when no
+// (visible) light left the lamp, "no far-field file" when none was read.
 std::string MissingColourReason(const TLampFigures &figures);
 
 // The rows as text under "Lamp figures:", one a line; "" when no far-field

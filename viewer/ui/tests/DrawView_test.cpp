@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -109,6 +110,70 @@ TEST_F(SavedSettingsTest, GarbageAndLargeValuesAreClampedAndClosingWritesTheWind
     EXPECT_EQ(written.ReadInteger("BlendValues", "OnInActive", 0), 255);
     EXPECT_EQ(written.ReadInteger("MarkingPoints", "Size", 0), 7);
     EXPECT_TRUE(written.ValueExists("MainWindow", "IsMaximized"));
+}
+
+// The far-field frames of a lamp whose light never left it, or left with
+// nothing visible, have no colour: they carry no colour variables to draw,
+// each of the others draws, and the report shown beside each frame says why,
+// where the example's gives its figures and its colour maps.
+TEST_F(MainWindowTest, TheFarFieldOfALampWithoutLightOutSaysItsColourIsNone) {
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    auto *report = Find<TFrameRtf>("FrameRtfMain");
+    const auto farFieldReports = [&](const std::string &file) {
+        window->OpenFileByExt(file);
+        const int farField = categories->findText("Far-Field Region", Qt::MatchStartsWith);
+        EXPECT_GE(farField, 0);
+        categories->setCurrentIndex(farField);
+        QApplication::processEvents();
+        std::vector<std::string> shown;
+        for (int f = 0; f < frames->count(); ++f) {
+            QTest::mouseClick(frames->viewport(), Qt::LeftButton, {}, frames->visualItemRect(frames->item(f)).center());
+            std::string text = report->Editor()->toPlainText().toStdString() + "\nTabs:";
+            for (int t = 0; t < tabs->count(); ++t) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+                EXPECT_EQ(tabs->currentIndex(), t);
+                EXPECT_GT(PictureColours(), 1) << tabs->tabText(t).toStdString();
+                text += " " + LeadingName(tabs->tabText(t).toStdString()) + ";";
+            }
+            shown.push_back(text);
+        }
+        return shown;
+    };
+    const std::vector<std::string> example = farFieldReports(RtrFile);
+    ASSERT_EQ(example.size(), 2u);
+    for (const std::string &text : example) {
+        EXPECT_NE(text.find("Luminious Efficacy of Radiation:"), std::string::npos) << text;
+        EXPECT_NE(text.find(" lm/W"), std::string::npos) << text;
+        EXPECT_EQ(text.find("none"), std::string::npos) << text;
+        for (const char *colour : {" x;", " y;", " CRI;", " Color_Temperature;", " Radiant_Intensity;"})
+            EXPECT_NE(text.find(colour), std::string::npos) << colour << text;
+    }
+    // An opaque lens lets no light out; an infrared die lets out none visible.
+    const struct {
+        const char *file, *why, *efficacy, *absorbed;
+    } withoutColour[] = {
+        {"/dark/dark_lens_rtr.cgs", "no light left the lamp", "none: no light left the lamp", "100.00"},
+        {"/infrared/infrared_die_rtr.cgs", "no visible light left the lamp", "  0.00 lm/W", nullptr},
+    };
+    for (const auto &c : withoutColour) {
+        SCOPED_TRACE(c.file);
+        const std::vector<std::string> shown = farFieldReports(std::string(LAMP_RESULTS_DIR) + c.file);
+        ASSERT_EQ(shown.size(), 2u);
+        for (const std::string &text : shown) {
+            EXPECT_NE(text.find(std::string("Luminious Efficacy of Radiation:  ") + c.efficacy), std::string::npos)
+                << text;
+            EXPECT_NE(text.find(std::string("Colour of the light out:          none: ") + c.why), std::string::npos)
+                << text;
+            if (c.absorbed)
+                EXPECT_NE(text.find(std::string("Absorpted rays(%):                ") + c.absorbed), std::string::npos)
+                    << text;
+            for (const char *colour : {" x;", " y;", " CRI;", " Color_Temperature;"})
+                EXPECT_EQ(text.find(colour), std::string::npos) << colour << text;
+            EXPECT_NE(text.find(" Radiant_Intensity;"), std::string::npos) << text;
+        }
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
 }
 
 TEST_F(MainWindowTest, CategoriesFramesAndTabsOfTheExample) {

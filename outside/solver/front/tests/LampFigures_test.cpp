@@ -122,3 +122,23 @@ TEST(LampFigures, ReadFromTheFiles) {
     EXPECT_EQ(FormatLampFigures(none), "");
     EXPECT_EQ(ReadPhotometricFlux("IESNA:LM-63-1995\r\nTILT=NONE\r\n1 x", figures), "no lamp line");
 }
+
+// Whether the light out has a colour comes from the output line: none left,
+// only light outside the colour-matching window, or a line of an older file
+// without its total, whose "CRI=" holds no energy however low it is.
+TEST(LampFigures, ColourOfTheLightOutFromTheOutputLine) {
+    const struct {
+        const char *line, *why;
+    } cases[] = {
+        {"step=1.00;I=2.000e+00;x=0.4000;y=0.4100;T=3800.00;CRI=21.50; 2 555 1 600 1 0", ""},
+        {"step=1.00;x=0.4000;y=0.4100;T=3800.00;CRI=-3.00; 2 555 1 600 1 0", ""},
+        {"step=1.00;I=0.000e+00;x=0.0000;y=0.0000;T=0.00;CRI=0.00; 0 0", "no light left the lamp"},
+        {"step=1.00;I=2.000e+00;x=0.0000;y=0.0000;T=0.00;CRI=0.00; 1 950 2 0", "no visible light left the lamp"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        TLampFigures figures;
+        ASSERT_EQ(ReadFarFieldColour(FarField(c.line), figures), "");
+        EXPECT_EQ(MissingColourReason(figures), c.why);
+    }
+}

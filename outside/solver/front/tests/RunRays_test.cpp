@@ -1,8 +1,10 @@
 #include "outside/solver/front/LampFigures.h"
 #include "outside/solver/front/RunRays.h"
+#include "solver/photometry/Colorimetry.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -137,36 +139,52 @@ TEST(RunRays, WhyFiguresHaveNoFlux) {
 }
 
 // A pass that makes no photometry has no colour figures either: its spectrum
-// stands on next to no light (none at all for a stop before the first ray).
-TEST(RunRays, NoColourFiguresFromAPassWithoutPhotometry) {
-    const auto names = [](const TLampFigures &figures) {
-        std::vector<std::string> shown;
-        for (const TLampFigureRow &row : LampFigureRows(figures))
-            shown.push_back(row.name);
-        return shown;
-    };
+// stands on next to no light (none at all for a stop before the first ray);
+// nor has a pass from which no light left. Each colour row says why.
+TEST(RunRays, NoColourFiguresFromAPassWithoutPhotometryOrLight) {
     const std::vector<std::string> colour{"Chromaticity x", "Chromaticity y", "Correlated colour temperature", "Duv",
                                           "Colour rendering index Ra"};
+    const std::string tiny = "a pass of 10 rays or fewer makes no photometry";
     const struct {
         const char *name;
         std::vector<std::string> lines;
-        std::vector<std::string> rows;
+        double outputEnergy, visible;  // the light out, and its X + Y + Z
+        std::vector<std::string> before;  // rows before the colour rows
+        std::string why;                  // why the colour is none, "" when it is not
     } cases[] = {
-        {"no rays", {" Total rays:            0", " Failed rays:           0"}, {}},
-        {"8 rays", {" Total rays:            8", " Failed rays:           0"}, {}},
+        {"no rays", {" Total rays:            0", " Failed rays:           0"}, 0, 0, {}, tiny},
+        {"8 rays", {" Total rays:            8", " Failed rays:           0"}, 3, 3, {}, tiny},
         {"stopped before the first ray",
          {"Ray Tracing Stopped at 0 %: 0 of 1000000 rays.", " Total rays:            0", " Failed rays:           0"},
-         {"Ray tracing"}},
-        {"11 rays", {" Total rays:            11", " Failed rays:           0"}, colour},
+         0,
+         0,
+         {"Ray tracing"},
+         tiny},
+        {"11 rays, no light out", {" Total rays:            11", " Failed rays:           0"}, 0, 0, {}, NoLightReason},
+        {"11 rays, a NaN of light out", {" Total rays:            11", " Failed rays:           0"}, std::nan(""), 1,
+         {}, NoLightReason},
+        {"11 rays, only infrared out", {" Total rays:            11", " Failed rays:           0"}, 1, 0, {},
+         NoVisibleLightReason},
+        {"11 rays", {" Total rays:            11", " Failed rays:           0"}, 1e-30, 1e-16, {}, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TLampFigures figures;
         figures.colour = true;
+        figures.x = 0.3;
+        figures.y = 0.3;
+        figures.outputEnergy = c.outputEnergy;
+        figures.tristimulusOut = c.visible;
         figures.rays = Taken(c.lines);
-        EXPECT_EQ(names(figures), c.rows);
-        EXPECT_EQ(MissingColourReason(figures),
-                  c.rows == colour ? "" : "a pass of 10 rays or fewer makes no photometry");
+        const std::vector<TLampFigureRow> rows = LampFigureRows(figures);
+        ASSERT_EQ(rows.size(), c.before.size() + colour.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].name, i < c.before.size() ? c.before[i] : colour[i - c.before.size()]);
+            if (i >= c.before.size())
+                EXPECT_EQ(rows[i].value.rfind("none: ", 0) == 0 && rows[i].value == "none: " + c.why, !c.why.empty())
+                    << rows[i].value;
+        }
+        EXPECT_EQ(MissingColourReason(figures), c.why);
         EXPECT_EQ(FormatLampFigures(figures).rfind("Lamp figures:\n", 0), 0u);
     }
 }

@@ -934,7 +934,20 @@ bool Hub::CheckData() {
     if (materials && materials(Library(Geometry).Entry<GmIsMaterialUsedFn>("GmIsMaterialUsed")) == 0)
         return false;
     auto phosphors = Library(Glowmix).Entry<LmCheckDataFn>("LmCheckData");
-    return !phosphors || phosphors() != 0;
+    if (phosphors && phosphors() == 0)
+        return false;
+    // Last, as the run sets up its far field after reading all the rest: the
+    // lamp as its grids lie, against the radius the Solver page's settings hold.
+    auto lampSize = Library(Geometry).Entry<GmGetLampSizeFn>("GmGetLampSize");
+    auto farField = Library(Solver).Entry<RtGetFarFieldRefusalFn>("RtGetFarFieldRefusal");
+    if (const double size = lampSize && farField ? lampSize() : -1; size >= 0) {
+        const char16_t *text = farField(size);
+        if (text && *text) {
+            Message(Utf8(std::u16string(text, platform::Utf16Length(text))));
+            return false;
+        }
+    }
+    return true;
 }
 
 std::u16string Hub::RunRefusalNote() {

@@ -376,7 +376,7 @@ TEST_F(SolverLibrary, AFarFieldInsideTheLampIsRefusedWithTheRadiusThatHoldsIt) {
     EXPECT_NE(log.find(" mm (\"Far-field radius, mm\" on the Solver page, or beamrun's --Radius)."), std::string::npos)
         << log;
     // The project's Check, which the run asks first, refused it in the same words.
-    EXPECT_EQ(boxes, std::vector<std::string>{log.substr(at, log.size() - 18 - at)});
+    EXPECT_EQ(boxes, std::vector<std::string>{log.substr(at, log.size() - 17 - at)});
     // The heat alone sets up no far field: Check passes the same lamp.
     const auto check = hub.Function<PrjCfgCheckDataFn>("PrjCfgCheckData");
     ASSERT_NE(check, nullptr);

@@ -8,6 +8,7 @@
 #include "platform/SafeFile.h"
 #include "platform/SectionText.h"
 #include "platform/Utf16.h"
+#include "solver/model/DiceDrive.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -938,6 +939,11 @@ bool Hub::CheckData() {
         return false;
     // Last, as the run sets up its far field after reading all the rest: the
     // lamp as its grids lie, against the radius the Solver page's settings hold.
+    // A run that stops before (a block without a grid, a drive that makes no
+    // light) is told by the note after Check, so the far field is not judged:
+    // the lamp is not known until it is meshed, and the run says the grid first.
+    if (RunStopsBeforeFarField())
+        return true;
     auto lampSize = Library(Geometry).Entry<GmGetLampSizeFn>("GmGetLampSize");
     auto farField = Library(Solver).Entry<RtGetFarFieldRefusalFn>("RtGetFarFieldRefusal");
     if (const double size = lampSize && farField ? lampSize() : -1; size >= 0) {
@@ -948,6 +954,15 @@ bool Hub::CheckData() {
         }
     }
     return true;
+}
+
+bool Hub::RunStopsBeforeFarField() {
+    if (!BlocksWithoutGridNote().empty())
+        return true;
+    // A drive left unchecked is no refusal: the run goes on to its far field.
+    auto drive = Library(Electric).Entry<ElGetDriveRefusalFn>("ElGetDriveRefusal");
+    const char16_t *text = drive ? drive() : nullptr;
+    return text && *text && std::u16string_view(text).rfind(DriveNotCheckedStart, 0) != 0;
 }
 
 std::u16string Hub::RunRefusalNote() {

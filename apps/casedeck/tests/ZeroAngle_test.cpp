@@ -555,6 +555,7 @@ TEST_F(ZeroAngle, TheFarFieldIsJudgedAlikeByCheckThePageAndBeamrunAtItsLimit) {
         std::vector<Object> objects;
         std::pair<double, double> inside;  // clicked to give the block its material
         double drawnSize;                  // the farthest corner of the drawing's own box, mm
+        bool gridShort = false;            // its nodes fall short of the drawing's box
     };
     const Limit limits[] = {
         {"a box whose corner is a node",
@@ -563,8 +564,9 @@ TEST_F(ZeroAngle, TheFarFieldIsJudgedAlikeByCheckThePageAndBeamrunAtItsLimit) {
           {"Line", "X1=1200 Y1=500 X2=1199 Y2=500"},
           {"Line", "X1=1199 Y1=500 X2=1199 Y2=499"}},
          {1199.5, 499.5},
-         1300},
-        {"a circle whose top lies between nodes", {{"Circle", "Xc=1000 Yc=300 R=5"}}, {1000, 300}, std::hypot(1005, 305)},
+         1300,
+         false},
+        {"a circle whose top lies between nodes", {{"Circle", "Xc=1000 Yc=300 R=5"}}, {1000, 300}, std::hypot(1005, 305), true},
     };
     const std::string start = "Far-field radius (";
     for (const Limit &limit : limits) {
@@ -613,7 +615,12 @@ TEST_F(ZeroAngle, TheFarFieldIsJudgedAlikeByCheckThePageAndBeamrunAtItsLimit) {
         ASSERT_EQ(first, std::vector<std::string>(3, first[0]));
         const std::string size = first[0].substr(first[0].find("lamp dimensions (") + 17);
         const double lamp = std::stod(size);
-        EXPECT_LT(lamp, limit.drawnSize + 1e-6);
+        // The circle's nodes at its top and side lie a hair inside the drawn
+        // circle, so the grid's size falls short of the drawing's.
+        if (limit.gridShort)
+            EXPECT_LT(lamp, limit.drawnSize - 2e-6);
+        else
+            EXPECT_NEAR(lamp, limit.drawnSize, 1e-6);
         const auto text = [](double v) {
             char buffer[32];
             std::snprintf(buffer, sizeof buffer, "%.6f", v);
@@ -625,10 +632,10 @@ TEST_F(ZeroAngle, TheFarFieldIsJudgedAlikeByCheckThePageAndBeamrunAtItsLimit) {
         };
         std::vector<Case> cases = {{text(lamp - 1e-6), false}, {text(lamp + 1e-6), true}};
         // Exactly the size, where it is whole; else between the grid's size
-        // and the drawing's, which the circle's top makes larger.
+        // and the drawing's: every road judges the grid, so it holds.
         if (lamp == std::floor(lamp))
             cases.push_back({text(lamp), true});
-        else if (lamp < limit.drawnSize - 0.01)
+        if (limit.gridShort)
             cases.push_back({text((lamp + limit.drawnSize) / 2), true});
         EXPECT_EQ(lamp == std::floor(lamp), limit.objects.size() > 1);
         for (const Case &c : cases) {
@@ -638,6 +645,52 @@ TEST_F(ZeroAngle, TheFarFieldIsJudgedAlikeByCheckThePageAndBeamrunAtItsLimit) {
             EXPECT_EQ(said[0].empty(), c.holds) << said[0];
         }
     }
+}
+
+// A lamp beyond the far field with a block not yet meshed: the run stops at the
+// missing grid before its far field, so Check, the page and beamrun all name the
+// grid and none the far field; meshed, all three refuse the far field alike.
+TEST_F(ZeroAngle, AFarBlockWithoutItsGridIsToldTheGridFirstOnEveryRoad) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : std::vector<Object>{{"Line", "X1=1199 Y1=499 X2=1200 Y2=499"},
+                                                    {"Line", "X1=1200 Y1=499 X2=1200 Y2=500"},
+                                                    {"Line", "X1=1200 Y1=500 X2=1199 Y2=500"},
+                                                    {"Line", "X1=1199 Y1=500 X2=1199 Y2=499"}})
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    QWidget *blocks = EditorPageByClick(editor, 1);
+    PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+    DrawingView(editor, blocks).Click(1199.5, 499.5);
+    Press(editor, "BitBtnApplyMaterials");
+    QWidget *solver = ShowPage(window, 10, "SolverPage");
+    ASSERT_NE(solver, nullptr);
+    TypeInto(solver, "Nray", "2000");
+    TypeInto(solver, "threads", "2");
+    TypeInto(solver, "Radius", "1000");
+    ClickButton(solver, "ButtonApply");
+    const std::string far = "Far-field radius (";
+    const auto roads = [&] {
+        EXPECT_TRUE(window.SaveProject());
+        std::vector<std::string> said;
+        std::string boxes;
+        for (const std::string &box : CheckAll()) boxes += box + "\n";
+        said.push_back(boxes + window.statusBar()->currentMessage().toStdString());
+        ClickButton(solver, "ButtonRun");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Find<QPushButton>(solver, "ButtonRun")->isEnabled(); }, 300000));
+        said.push_back(Find<QTextEdit>(solver, "Log")->toPlainText().toStdString() + "\n" +
+                       Find<QLabel>(solver, "LabelStatus")->text().toStdString());
+        said.push_back(
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nmesh=10", window.FileName().toStdString()}).output);
+        return said;
+    };
+    for (const std::string &said : roads()) {
+        EXPECT_NE(said.find("Grid in 1 block not found"), std::string::npos) << said;
+        EXPECT_EQ(said.find(far), std::string::npos) << said;
+    }
+    // Meshed, the far field is the first refusal on every road, with one size.
+    ShowPage(window, 1, "FormGeomMain");
+    GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5");
+    const std::string size = "smaller than the lamp dimensions (1300.000000 mm)";
+    for (const std::string &said : roads()) EXPECT_NE(said.find(size), std::string::npos) << said;
 }
 
 // A spline lens whose node rests on the floor of a box, a line's or an arc's,

@@ -8,6 +8,7 @@
 #include "platform/SafeFile.h"
 #include "platform/SectionText.h"
 #include "platform/Utf16.h"
+#include "solver/model/DiceDrive.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -934,7 +935,34 @@ bool Hub::CheckData() {
     if (materials && materials(Library(Geometry).Entry<GmIsMaterialUsedFn>("GmIsMaterialUsed")) == 0)
         return false;
     auto phosphors = Library(Glowmix).Entry<LmCheckDataFn>("LmCheckData");
-    return !phosphors || phosphors() != 0;
+    if (phosphors && phosphors() == 0)
+        return false;
+    // Last, as the run sets up its far field after reading all the rest: the
+    // lamp as its grids lie, against the radius the Solver page's settings hold.
+    // A run that stops before (a block without a grid, a drive that makes no
+    // light) is told by the note after Check, so the far field is not judged:
+    // the lamp is not known until it is meshed, and the run says the grid first.
+    if (RunStopsBeforeFarField())
+        return true;
+    auto lampSize = Library(Geometry).Entry<GmGetLampSizeFn>("GmGetLampSize");
+    auto farField = Library(Solver).Entry<RtGetFarFieldRefusalFn>("RtGetFarFieldRefusal");
+    if (const double size = lampSize && farField ? lampSize() : -1; size >= 0) {
+        const char16_t *text = farField(size);
+        if (text && *text) {
+            Message(Utf8(std::u16string(text, platform::Utf16Length(text))));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Hub::RunStopsBeforeFarField() {
+    if (!BlocksWithoutGridNote().empty())
+        return true;
+    // A drive left unchecked is no refusal: the run goes on to its far field.
+    auto drive = Library(Electric).Entry<ElGetDriveRefusalFn>("ElGetDriveRefusal");
+    const char16_t *text = drive ? drive() : nullptr;
+    return text && *text && std::u16string_view(text).rfind(DriveNotCheckedStart, 0) != 0;
 }
 
 std::u16string Hub::RunRefusalNote() {

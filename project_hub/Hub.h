@@ -70,6 +70,7 @@ class Hub {
     // What keeps every run of the project from its start, for Check: the
     // blocks without a grid, and dice that all stand at 0 mA. "" when nothing.
     std::u16string RunRefusalNote();
+    bool RunStopsBeforeFarField();
     // What waits on the editor pages, one line each ("" when nothing): only what
     // waits for an Apply when some does (*asks true then).
     std::u16string PendingEdit(bool *asks);

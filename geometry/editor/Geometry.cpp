@@ -16,6 +16,7 @@
 #include "mesher/mesh.h"
 #include "platform/DiceDrawing.h"
 #include "platform/GridBody.h"
+#include "platform/LampSize.h"
 #include "platform/SafeFile.h"
 #include "platform/ProgramFolder.h"
 
@@ -510,30 +511,26 @@ double MergedEndsGap(const DwgKontur::BlockGridInput &input) {
 
 }  // namespace
 
-QString GeometrySession::GridFitRefusal() {
-    // Written as a save writes it, the waiting marks and block clicks as
-    // applied, and read with the run's own reader: a grid that does not fit is
-    // refused in the run's words before the run meets it. The file is a
-    // temporary in the process's own folder that is never committed.
+QString GeometrySession::WrittenAsSaved(QByteArray &text) {
+    // The waiting marks and block clicks as applied. The file is a temporary
+    // in the process's own folder that is never committed.
     DwgComplete &d = Document();
     const AppliedMarks marks(d, MarksWait());
     const TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
     const AppliedBlocks applied(d, blocksPage && blocksPage->ClicksPending());
-    const QString unchecked = QStringLiteral("The grids could not be checked as the run reads them: ");
     const QString folder = DwgKontur::OwnExchangeFolder();
     if (folder.isEmpty())
-        return unchecked + QStringLiteral("no private folder could be made in ") + QDir::tempPath() +
+        return QStringLiteral("no private folder could be made in ") + QDir::tempPath() +
                QStringLiteral(". Free space there, or set TMPDIR to a folder you may write, and check again.");
-    const QString section = diceDrawing ? QStringLiteral("%ActiveGeometry") : QStringLiteral("%Geometry");
     platform::SafeFile scratch;
     if (!scratch.Open(QFile::encodeName(QDir(folder).filePath(QStringLiteral("Check.$$$"))).toStdString()))
-        return unchecked + QString::fromStdString(scratch.Error());
+        return QString::fromStdString(scratch.Error());
     const QString path = QFile::decodeName(scratch.TemporaryPath().c_str());
     SerResetStreamSize();
-    SerOpen(SerTextWrite, path, section, nullptr);
+    SerOpen(SerTextWrite, path, DrawingSection(), nullptr);
     d.ExchangeDocument();
     SerClose();
-    QByteArray text;
+    text.clear();
     bool written = SerOk() && AppendSolverSections(path);
     if (written) {
         QFile back(path);
@@ -545,9 +542,24 @@ QString GeometrySession::GridFitRefusal() {
         scratch.Fail(cause.empty() ? std::strerror(EIO) : cause);
         const QString error = QString::fromStdString(scratch.Error());
         scratch.Cancel();
-        return unchecked + error;
+        return error;
     }
     scratch.Cancel();
+    return QString();
+}
+
+QString GeometrySession::DrawingSection() const {
+    return diceDrawing ? QStringLiteral("%ActiveGeometry") : QStringLiteral("%Geometry");
+}
+
+QString GeometrySession::GridFitRefusal() {
+    // Written as a save writes it and read with the run's own reader: a grid
+    // that does not fit is refused in the run's words before the run meets it.
+    DwgComplete &d = Document();
+    QByteArray text;
+    if (const QString error = WrittenAsSaved(text); !error.isEmpty())
+        return QStringLiteral("The grids could not be checked as the run reads them: ") + error;
+    const QString section = DrawingSection();
     std::vector<std::string> labels;
     for (int b = 1; b <= d.ContourCount; ++b)
         if (d.IsBlock(b)) labels.push_back("%GRID" + std::to_string(b));
@@ -725,6 +737,38 @@ QString GeometrySession::OutlineAndGridRefusal(const std::vector<std::string> *h
         }
         return std::u16string();
     }));
+}
+
+double GeometrySession::LampSize() {
+    if (diceDrawing) return -1;
+    const HoverPause pause(Document());
+    QByteArray written;
+    if (!WrittenAsSaved(written).isEmpty()) return -1;
+    const std::string text = written.toStdString(), section = DrawingSection().toStdString();
+    DwgComplete &d = Document();
+    std::vector<std::string> labels;
+    for (int b = 1; b <= d.ContourCount; ++b)
+        if (d.IsBlock(b)) labels.push_back("%GRID" + std::to_string(b));
+    // The nodes of the grids as the run reads them: arcs and splines reach
+    // beyond them between nodes, so the drawing's own extent would refuse
+    // lamps the run takes.
+    platform::NodeBox box;
+    bool missing = false;
+    for (const platform::GridFault &fault : platform::ReadGridsSection(
+             text, section, labels,
+             [&](const std::string &, platform::GridMesh &mesh) {
+                 for (std::size_t i = 1; i < mesh.x.size() && i < mesh.y.size(); ++i) box.Add(mesh.x[i], mesh.y[i]);
+             },
+             false)) {
+        if (!fault.missing) return -1;
+        missing = true;
+    }
+    // A block without a grid is at least as large as its edges' ends, which
+    // every grid it gets has for nodes.
+    if (missing)
+        for (const auto &[id, ends] : platform::DrawingEdgeEndsOf(text, section))
+            for (const platform::DrawnEnd &end : ends) box.Add(end.x, end.y);
+    return box.empty ? -1 : platform::LampSize(box);
 }
 
 QString GeometrySession::CheckPassedNote() {

@@ -81,6 +81,10 @@ class GeometrySession final : public GeomEditorServices,
     // the Grids page gives; a grid that could not be checked is said too; ""
     // when every grid fits.
     QString GridFitRefusal();
+    // The lamp's size as the run's far field must hold it (platform::LampSize),
+    // on the grids a save writes; where a block has no grid, at least its
+    // edges' ends. -1 for the dice, or when the grids cannot be read.
+    double LampSize();
     // The lamp's heterostructure radius, as the run takes it (0 when none).
     double HeterostructureRadius();
     // The dice's checks measure their outline against it (mm; 0: not known).
@@ -156,6 +160,10 @@ class GeometrySession final : public GeomEditorServices,
   private:
     // The solver sections ("%GRIDS", "%BLOCKS" and the parameters) appended to the file.
     bool AppendSolverSections(const QString &file);
+    // The drawing's section and the solver sections as a save writes them
+    // into text; "" or why they could not be written.
+    QString WrittenAsSaved(QByteArray &text);
+    QString DrawingSection() const;
     // Check's and the Solver page's first refusals: the grids as the run reads
     // them, and for the dice their rules in the run's order, the LED types
     // judged against `held` where given; "" when all pass.

@@ -67,6 +67,12 @@ using GmGetHeterostructureRadiusFn = double (*)();
 // the lamp's heterostructure radius (in the lamp's units, mm; 0: not known, the
 // outline need only lie on one circle).
 using GmSetHeterostructureRadiusFn = void (*)(double radius);
+// Private, for the project hub's check: the lamp's size as the run's far field
+// must hold it (the farthest corner of the box round its grid nodes from the
+// axis's origin, mm), on the grids a save writes; where a block has no grid,
+// at least that of its edges' ends. -1 for the dice drawing, or when the grids
+// cannot be read (the run then fails before its far field).
+using GmGetLampSizeFn = double (*)();
 // The library's version text: always empty.
 using GmGetVersionFn = const char16_t *(*)();
 // 1 when a block of the drawing carries the material (its solver name), else 0.

@@ -111,6 +111,14 @@ LUCIDRA_EXPORT double GmGetHeterostructureRadius() {
 
 LUCIDRA_EXPORT void GmSetHeterostructureRadius(double radius) { Session().SetHeterostructureRadius(radius); }
 
+LUCIDRA_EXPORT double GmGetLampSize() {
+    try {
+        return Session().LampSize();
+    } catch (...) {
+        return -1;
+    }
+}
+
 LUCIDRA_EXPORT const char16_t *GmGetVersion() { return u""; }
 
 LUCIDRA_EXPORT std::int32_t GmIsMaterialUsed(const char16_t *materialName) {

@@ -257,3 +257,16 @@ LUCIDRA_EXPORT std::int32_t RtGetNChanges() {
         return 0;
     }
 }
+
+LUCIDRA_EXPORT const char16_t *RtGetFarFieldRefusal(double lampSize) {
+    static std::u16string text;
+    try {
+        Module &m = State();
+        const std::string refusal = FarFieldRefusalOfLamp(m.state.Settings().Values(), lampSize);
+        m.state.NoteFarFieldRefusal(refusal);
+        text = platform::Utf8ToUtf16(refusal);
+        return text.c_str();
+    } catch (...) {
+        return u"";
+    }
+}

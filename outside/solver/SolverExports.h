@@ -46,4 +46,10 @@ using RtGetNChangesFn = std::int32_t (*)();
 // stored settings again (0).
 using RtGetPendingEditFn = const char16_t *(*)(std::int32_t *asks);
 using RtSettlePendingEditFn = void (*)(std::int32_t apply);
+// Private, for the project hub's check: the run's own refusal of a far field
+// that cannot hold a lamp of lampSize (mm, as the lamp's grids give it) with
+// the stored settings, with the radius that would; "" when it holds it, or when
+// a run of these settings sets up no far field (the heat alone, the circuit).
+// A refusal is the page's: its next Run that the check stops says it so.
+using RtGetFarFieldRefusalFn = const char16_t *(*)(double lampSize);
 }

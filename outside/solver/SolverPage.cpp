@@ -121,23 +121,52 @@ std::string GridsMissingFromFile(const std::string &project) {
     return "";
 }
 
-// The run's own refusal of a far field that cannot hold the lamp of the file,
-// with the radius that would; "" when it holds it, or when the file fails in
-// another way, which the run then says.
-std::string FarFieldRefusalOfFile(const std::string &project, const std::vector<std::string> &values) {
+// The far-field radius a run of the settings sets up (mm); none when the run
+// traces no rays (the heat alone, the circuit) or the settings give no radius.
+std::optional<double> FarFieldRadiusOfRun(const std::vector<std::string> &values) {
     const auto &options = SolverOptions();
     double radius = 0;
-    bool given = false;
-    for (std::size_t i = 0; i < options.size() && i < values.size(); ++i)
-        if (options[i].target == TSolverOptionTarget::Parameter && std::string(options[i].key) == "Radius")
-            given = platform::ParseDouble(values[i], radius);
+    bool given = false, circuit = false;
+    std::int32_t heatMode = 0;
+    for (std::size_t i = 0; i < options.size() && i < values.size(); ++i) {
+        switch (options[i].target) {
+        case TSolverOptionTarget::Circuit:
+            circuit = values[i] == "Y";
+            break;
+        case TSolverOptionTarget::HeatMode:
+            if (!platform::ParseInt32(values[i], heatMode))
+                heatMode = 0;
+            break;
+        case TSolverOptionTarget::Parameter:
+            if (std::string(options[i].key) == "Radius")
+                given = platform::ParseDouble(values[i], radius);
+            break;
+        default:
+            break;
+        }
+    }
+    const bool tracesRays = !circuit && (heatMode == 0 || heatMode > 2);
+    if (!tracesRays || !given)
+        return std::nullopt;
+    return radius;
+}
+
+// The same refusal of the lamp of the file; "" also when the file fails in
+// another way, which the run then says.
+std::string FarFieldRefusalOfFile(const std::string &project, const std::vector<std::string> &values) {
+    const std::optional<double> radius = FarFieldRadiusOfRun(values);
     TGrid grid;
-    if (!given || !grid.ReadGrid(project, u"%Geometry", 1).empty() || !grid.Build())
+    if (!radius || !grid.ReadGrid(project, u"%Geometry", 1).empty() || !grid.Build())
         return "";
-    return platform::Utf16ToUtf8(FarFieldRadiusRefusal(radius, grid.whole));
+    return platform::Utf16ToUtf8(FarFieldRadiusRefusal(*radius, grid.whole));
 }
 
 }  // namespace
+
+std::string FarFieldRefusalOfLamp(const std::vector<std::string> &values, double lampSize) {
+    const std::optional<double> radius = FarFieldRadiusOfRun(values);
+    return radius ? platform::Utf16ToUtf8(FarFieldRadiusRefusal(*radius, lampSize)) : std::string();
+}
 
 TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent), state(state) {
     setObjectName("SolverPage");
@@ -470,10 +499,15 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
     if (project.empty())
         return refuse("The project has not been saved yet: save it before the run.",
                       "not run: the project was not saved");
-    // As Project > Check does: a geometry that fails it cannot be meshed.
-    if (host.checkProject && !host.checkProject())
+    // As Project > Check does: a geometry that fails it cannot be meshed. A
+    // far field that cannot hold the lamp is the page's own, said as the run says it.
+    state.NoteFarFieldRefusal("");
+    if (host.checkProject && !host.checkProject()) {
+        if (const std::string far = state.FarFieldRefusal(); !far.empty())
+            return notRun(far + " Nothing was run.", "not run: the far-field radius is smaller than the lamp");
         return notRun("The project did not pass the check; nothing was run.",
                       "not run: the project did not pass the check");
+    }
     // The settings the file holds are the ones run, as beamrun runs them.
     std::vector<std::string> values = state.Settings().Values();
     bool fileAsShown = true;
@@ -528,9 +562,9 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
                                                                "not run: the lamp makes no light"));
     request = MakeRequest(project, values);
     // A lamp the far field cannot hold fails a run that traces rays at its
-    // set-up, so it is not begun; the heat alone and the circuit need no far field.
-    const bool tracesRays = !request.circuit && (request.heatMode == 0 || request.heatMode > 2);
-    if (const std::string far = tracesRays ? FarFieldRefusalOfFile(project, values) : std::string(); !far.empty())
+    // set-up, so it is not begun: the file's lamp, which differs from the one
+    // the check saw when the run takes the file as saved.
+    if (const std::string far = FarFieldRefusalOfFile(project, values); !far.empty())
         return notRun(far + " Nothing was run.", "not run: the far-field radius is smaller than the lamp");
     const bool photometric =
         SavesPhotometricFile(ReadText(host.programFolder + "options.mod"), request.photometricFile);

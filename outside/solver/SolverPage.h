@@ -19,6 +19,11 @@ class QPushButton;
 class QTextEdit;
 class TSolverState;
 
+// The run's own refusal of a far field that cannot hold a lamp of lampSize
+// (mm) with the settings `values`, with the radius that would; "" when it
+// holds it, or when a run of these settings sets up no far field.
+std::string FarFieldRefusalOfLamp(const std::vector<std::string> &values, double lampSize);
+
 // The Solver page: a field for every solver option (its key as objectName and
 // caption, its help as tooltip), Apply, Run and Stop, the progress of a run with
 // its stage, the solver's lines, the result files written and the lamp's

@@ -42,6 +42,11 @@ class TSolverState {
     // typed back to what was last loaded or saved count as no change.
     int SettingsChanges() const;
 
+    // The far-field refusal the project's last check gave ("" when none): a
+    // run the check stops says it in the run's words.
+    void NoteFarFieldRefusal(const std::string &text) { farFieldRefusal = text; }
+    const std::string &FarFieldRefusal() const { return farFieldRefusal; }
+
   private:
     void RememberChanges();
     void SettleSettingsCount();
@@ -60,4 +65,5 @@ class TSolverState {
     bool editedBeforeHold = false;
     TProjectFile heldProject;
     bool heldEdited = false;
+    std::string farFieldRefusal;
 };

@@ -348,9 +348,10 @@ TEST_F(SolverLibrary, AFailedRunSaysWhy) {
     EXPECT_TRUE(RunEnabled());
 }
 
-// A far field inside the lamp would fail the run at its set-up: the page runs
-// nothing and says it in the run's words, with the radius that holds the lamp;
-// given that radius, the run traces the lamp. The heat alone needs no far field.
+// A far field inside the lamp would fail the run at its set-up: the project's
+// Check refuses it, and the page runs nothing and says it in the run's words,
+// with the radius that holds the lamp; given that radius, the run traces the
+// lamp. The heat alone needs no far field.
 TEST_F(SolverLibrary, AFarFieldInsideTheLampIsRefusedWithTheRadiusThatHoldsIt) {
     Open(platform::ExecutableFolder());
     Set("Radius", "1");
@@ -374,6 +375,19 @@ TEST_F(SolverLibrary, AFarFieldInsideTheLampIsRefusedWithTheRadiusThatHoldsIt) {
     EXPECT_LT(enough, size + 1);
     EXPECT_NE(log.find(" mm (\"Far-field radius, mm\" on the Solver page, or beamrun's --Radius)."), std::string::npos)
         << log;
+    // The project's Check, which the run asks first, refused it in the same words.
+    EXPECT_EQ(boxes, std::vector<std::string>{log.substr(at, log.size() - 17 - at)});
+    // The heat alone sets up no far field: Check passes the same lamp.
+    const auto check = hub.Function<PrjCfgCheckDataFn>("PrjCfgCheckData");
+    ASSERT_NE(check, nullptr);
+    for (const int heatAlone : {1, 2}) {
+        Find<QComboBox>("heat")->setCurrentIndex(heatAlone);
+        Click("ButtonApply");
+        boxes.clear();
+        EXPECT_EQ(check(), 1) << heatAlone;
+        EXPECT_EQ(boxes, std::vector<std::string>{}) << heatAlone;
+    }
+    Find<QComboBox>("heat")->setCurrentIndex(0);
 
     Set("Radius", std::to_string(enough).c_str());
     ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());

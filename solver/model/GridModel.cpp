@@ -1,5 +1,6 @@
 #include "solver/model/GridModel.h"
 
+#include "platform/LampSize.h"
 #include "phosphor/services/Wstring.h"
 #include "solver/model/SolverChannel.h"
 
@@ -178,13 +179,14 @@ void TGridBlock::Translate(const TPoint &v) {
     }
 }
 
-double TGridBlock::CornerDistance() const {
-    return std::hypot(std::max(std::fabs(xMax), std::fabs(xMin)), std::max(std::fabs(yMax), std::fabs(yMin)));
-}
+double TGridBlock::CornerDistance() const { return platform::LampSize({xMin, xMax, yMin, yMax, false}); }
 
 std::u16string FarFieldRadiusRefusal(double radius, TGridBlock &whole) {
     whole.UpdateBounds();
-    const double lampSize = whole.CornerDistance();
+    return FarFieldRadiusRefusal(radius, whole.CornerDistance());
+}
+
+std::u16string FarFieldRadiusRefusal(double radius, double lampSize) {
     if (!(lampSize > radius))
         return u"";
     // Whole millimetres, rounded up, so the radius named holds the lamp.

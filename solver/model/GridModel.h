@@ -415,3 +415,6 @@ bool PointInCell(const TPoint &p, const TCell &cell, const TGridBlock &block);
 // with the radius that would: "" when it holds it. The run, the Solver page
 // and beamrun say it in these words.
 std::u16string FarFieldRadiusRefusal(double radius, TGridBlock &whole);
+// The same for a lamp of that size (platform::LampSize of its grid nodes), as
+// the project's Check measures it on the grids a save writes.
+std::u16string FarFieldRadiusRefusal(double radius, double lampSize);

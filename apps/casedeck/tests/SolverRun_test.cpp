@@ -1936,14 +1936,18 @@ TEST_F(SolverRunOnExample, RunAsksToSaveOnlySettingsChangedSinceTheSave) {
 
 // A lamp driven by its circuit whose one source stands at 0 V makes no light:
 // Project > Check names the source, Run on the page refuses it before anything
-// runs, and beamrun refuses it alike; the earlier results stay.
+// runs, and beamrun refuses it alike; the earlier results stay. The far field
+// is too small for the lamp too, but the run stops at the drive first, and so
+// does every road.
 TEST_F(SolverRunOnExample, ACircuitAtZeroVoltsIsRefusedBeforeTheRun) {
     const std::string refusal = "The voltage source of the driving circuit (ID=1) is at 0 V: no current reaches the "
                                 "LED dice, so the lamp gives no light and no heat and there is nothing to run. Give "
                                 "the source a voltage (A) on the Circuit page.";
     std::string text = ReadFile(project);
     for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"}, {"\nA=5 W=50 F= R=2\n", "\nA=0 W=50 F= R=2\n"}}) {
+             {"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"},
+             {"\nA=5 W=50 F= R=2\n", "\nA=0 W=50 F= R=2\n"},
+             {"\n%Solver\n", "\n%Solver\nRadius=1;\n"}}) {
         const std::size_t at = text.find(from);
         ASSERT_NE(at, std::string::npos) << from;
         text.replace(at, from.size(), to);
@@ -1953,8 +1957,10 @@ TEST_F(SolverRunOnExample, ACircuitAtZeroVoltsIsRefusedBeforeTheRun) {
     std::ofstream(base + "_rtr.cgs", std::ios::binary) << "earlier results\n";
 
     ASSERT_NO_FATAL_FAILURE(Open());
+    messages.boxes.clear();
     window.findChild<QAction *>("ActionCheck")->trigger();
     EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), refusal);
+    for (const std::string &box : messages.boxes) EXPECT_EQ(box.find("Far-field"), std::string::npos) << box;
     solver = OpenSolverPage(window);
     messages.boxes.clear();
     ClickButton(solver.page, "ButtonRun");

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -253,12 +254,34 @@ class ZeroAngle : public ShownExampleCasedeck {
         ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(row));
     }
 
-    // A lamp beyond the far-field radius's default is refused by the run with
-    // the radius that holds it, and run again with that radius.
+    // A lamp beyond the far-field radius's default is refused by Check in the
+    // run's words with the radius that holds it, as beamrun refuses it; that
+    // radius typed on the Solver page and applied, Check passes and the saved
+    // project runs.
     void SaveCheckAndRun(const Row &row, bool beyondTheFarField = false) {
         messages.boxes.clear();
-        const std::string meshed = Saved();
+        std::string meshed = Saved();
         EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        const std::vector<std::string> run = {"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10",
+                                              window.FileName().toStdString()};
+        if (beyondTheFarField) {
+            const std::string refusal = Check();
+            EXPECT_EQ(refusal.rfind("Far-field radius (1000.000000 mm) is smaller than the lamp dimensions (", 0), 0u)
+                << refusal;
+            EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
+            const beamrun_testing::Run refused = beamrun_testing::RunBeamrun(run);
+            EXPECT_NE(refused.status, 0) << refused.output;
+            EXPECT_NE(refused.output.find(refusal), std::string::npos) << refused.output << refusal;
+            const std::string cure = "Give a far-field radius of at least ";
+            const std::size_t at = refusal.find(cure);
+            ASSERT_NE(at, std::string::npos) << refusal;
+            QWidget *solver = ShowPage(window, 10, "SolverPage");
+            ASSERT_NE(solver, nullptr);
+            TypeInto(solver, "Radius", QString::number(std::stoi(refusal.substr(at + cure.size()))));
+            ClickButton(solver, "ButtonApply");
+            ShowPage(window, 1, "FormGeomMain");
+            meshed = Saved();
+        }
         EXPECT_EQ(Check(), std::string());
         EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
         // Each click gave its own region the material: no other block took it.
@@ -286,24 +309,10 @@ class ZeroAngle : public ShownExampleCasedeck {
             }
         }
 
-        std::string radius = "--Radius=1000";
-        if (beyondTheFarField) {
-            const beamrun_testing::Run refused = beamrun_testing::RunBeamrun(
-                {"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10", radius, window.FileName().toStdString()});
-            EXPECT_NE(refused.status, 0) << refused.output;
-            const std::string cure = "Give a far-field radius of at least ";
-            const std::size_t at = refused.output.find(cure);
-            ASSERT_NE(at, std::string::npos) << refused.output;
-            EXPECT_NE(refused.output.find("Far-field radius (1000.000000 mm) is smaller than the lamp dimensions ("),
-                      std::string::npos)
-                << refused.output;
-            radius = "--Radius=" + std::to_string(std::stoi(refused.output.substr(at + cure.size())));
-        }
-        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
-            {"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10", radius, window.FileName().toStdString()});
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_GT(Figure(run.output, "Luminous flux"), 1) << run.output;
-        EXPECT_EQ(Figure(run.output, "Failed rays"), 0) << run.output;
+        const beamrun_testing::Run ran = beamrun_testing::RunBeamrun(run);
+        EXPECT_EQ(ran.status, 0) << ran.output;
+        EXPECT_GT(Figure(ran.output, "Luminous flux"), 1) << ran.output;
+        EXPECT_EQ(Figure(ran.output, "Failed rays"), 0) << ran.output;
     }
 
     // The wheel zooms round the mouse, held over the place, on the editor's
@@ -510,6 +519,156 @@ TEST_F(ZeroAngle, FarObjectsBesideTheLampAreToldTooFarFromTheRest) {
     for (std::size_t at = names.find("line Id="); at != std::string::npos; at = names.find("line Id=", at + 1)) ++lines;
     EXPECT_EQ(lines, 4) << names;
     EXPECT_EQ(names.find("arc"), std::string::npos) << names;
+}
+
+// The far field's verdict is one on every road: Check in the window, the
+// Solver page's Run and beamrun on the saved project agree at the lamp's size
+// and a hair either side. A block beside the lamp whose farthest grid node is a
+// corner, (1200, 500) making 1300 mm; and a circle far up, whose grid's size is
+// not whole: where the drawing reaches beyond the grid's nodes, a radius between
+// the two holds the lamp the run takes, and Check passes it too.
+TEST_F(ZeroAngle, TheFarFieldIsJudgedAlikeByCheckThePageAndBeamrunAtItsLimit) {
+    struct Limit {
+        const char *name;
+        std::vector<Object> objects;
+        std::pair<double, double> inside;  // clicked to give the block its material
+        double drawnSize;                  // the farthest corner of the drawing's own box, mm
+        bool gridShort = false;            // its nodes fall short of the drawing's box
+    };
+    const Limit limits[] = {
+        {"a box whose corner is a node",
+         {{"Line", "X1=1199 Y1=499 X2=1200 Y2=499"},
+          {"Line", "X1=1200 Y1=499 X2=1200 Y2=500"},
+          {"Line", "X1=1200 Y1=500 X2=1199 Y2=500"},
+          {"Line", "X1=1199 Y1=500 X2=1199 Y2=499"}},
+         {1199.5, 499.5},
+         1300,
+         false},
+        {"a circle whose top lies between nodes", {{"Circle", "Xc=1000 Yc=300 R=5"}}, {1000, 300}, std::hypot(1005, 305), true},
+    };
+    const std::string start = "Far-field radius (";
+    for (const Limit &limit : limits) {
+        SCOPED_TRACE(limit.name);
+        ASSERT_NO_FATAL_FAILURE(OpenCopy());
+        for (const Object &object : limit.objects) ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+        QWidget *blocks = EditorPageByClick(editor, 1);
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+        DrawingView(editor, blocks).Click(limit.inside.first, limit.inside.second);
+        Press(editor, "BitBtnApplyMaterials");
+        GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5");
+        QWidget *solver = ShowPage(window, 10, "SolverPage");
+        ASSERT_NE(solver, nullptr);
+        TypeInto(solver, "Nray", "2000");
+        TypeInto(solver, "threads", "2");
+        // The radius typed and applied, the project saved; Check's box, the
+        // page's refusal and beamrun's, "" for each that passes.
+        const auto verdicts = [&](const std::string &radius) {
+            TypeInto(solver, "Radius", QString::fromStdString(radius));
+            ClickButton(solver, "ButtonApply");
+            EXPECT_TRUE(window.SaveProject());
+            std::vector<std::string> said;
+            const std::string check = Check();
+            said.push_back(check.rfind(start, 0) == 0 || check.empty() ? check : "unexpected: " + check);
+            messages.boxes.clear();
+            ClickButton(solver, "ButtonRun");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Find<QPushButton>(solver, "ButtonRun")->isEnabled(); }, 300000));
+            const std::string log = Find<QTextEdit>(solver, "Log")->toPlainText().toStdString();
+            const std::string status = Find<QLabel>(solver, "LabelStatus")->text().toStdString();
+            if (status == "not run: the far-field radius is smaller than the lamp") {
+                const std::size_t at = log.find(start);
+                said.push_back(at == std::string::npos ? log : log.substr(at, log.find(" Nothing was run.", at) - at));
+            } else {
+                EXPECT_NE(log.find("End solver: Ok."), std::string::npos) << log;
+                said.push_back(status == "done" ? "" : status);
+            }
+            const beamrun_testing::Run run =
+                beamrun_testing::RunBeamrun({"--no-progress", "--Nmesh=10", window.FileName().toStdString()});
+            const std::size_t at = run.output.find("Error: " + start);
+            said.push_back(at == std::string::npos ? (run.status == 0 ? "" : run.output)
+                                                   : run.output.substr(at + 7, run.output.find('\n', at) - at - 7));
+            return said;
+        };
+        // The default radius gives the lamp's size as the run measures it.
+        const std::vector<std::string> first = verdicts("1000");
+        ASSERT_EQ(first, std::vector<std::string>(3, first[0]));
+        const std::string size = first[0].substr(first[0].find("lamp dimensions (") + 17);
+        const double lamp = std::stod(size);
+        // The circle's nodes at its top and side lie a hair inside the drawn
+        // circle, so the grid's size falls short of the drawing's.
+        if (limit.gridShort)
+            EXPECT_LT(lamp, limit.drawnSize - 2e-6);
+        else
+            EXPECT_NEAR(lamp, limit.drawnSize, 1e-6);
+        const auto text = [](double v) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.6f", v);
+            return std::string(buffer);
+        };
+        struct Case {
+            std::string radius;
+            bool holds;
+        };
+        std::vector<Case> cases = {{text(lamp - 1e-6), false}, {text(lamp + 1e-6), true}};
+        // Exactly the size, where it is whole; else between the grid's size
+        // and the drawing's: every road judges the grid, so it holds.
+        if (lamp == std::floor(lamp))
+            cases.push_back({text(lamp), true});
+        if (limit.gridShort)
+            cases.push_back({text((lamp + limit.drawnSize) / 2), true});
+        EXPECT_EQ(lamp == std::floor(lamp), limit.objects.size() > 1);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.radius);
+            const std::vector<std::string> said = verdicts(c.radius);
+            EXPECT_EQ(said, std::vector<std::string>(3, said[0]));
+            EXPECT_EQ(said[0].empty(), c.holds) << said[0];
+        }
+    }
+}
+
+// A lamp beyond the far field with a block not yet meshed: the run stops at the
+// missing grid before its far field, so Check, the page and beamrun all name the
+// grid and none the far field; meshed, all three refuse the far field alike.
+TEST_F(ZeroAngle, AFarBlockWithoutItsGridIsToldTheGridFirstOnEveryRoad) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : std::vector<Object>{{"Line", "X1=1199 Y1=499 X2=1200 Y2=499"},
+                                                    {"Line", "X1=1200 Y1=499 X2=1200 Y2=500"},
+                                                    {"Line", "X1=1200 Y1=500 X2=1199 Y2=500"},
+                                                    {"Line", "X1=1199 Y1=500 X2=1199 Y2=499"}})
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    QWidget *blocks = EditorPageByClick(editor, 1);
+    PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+    DrawingView(editor, blocks).Click(1199.5, 499.5);
+    Press(editor, "BitBtnApplyMaterials");
+    QWidget *solver = ShowPage(window, 10, "SolverPage");
+    ASSERT_NE(solver, nullptr);
+    TypeInto(solver, "Nray", "2000");
+    TypeInto(solver, "threads", "2");
+    TypeInto(solver, "Radius", "1000");
+    ClickButton(solver, "ButtonApply");
+    const std::string far = "Far-field radius (";
+    const auto roads = [&] {
+        EXPECT_TRUE(window.SaveProject());
+        std::vector<std::string> said;
+        std::string boxes;
+        for (const std::string &box : CheckAll()) boxes += box + "\n";
+        said.push_back(boxes + window.statusBar()->currentMessage().toStdString());
+        ClickButton(solver, "ButtonRun");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Find<QPushButton>(solver, "ButtonRun")->isEnabled(); }, 300000));
+        said.push_back(Find<QTextEdit>(solver, "Log")->toPlainText().toStdString() + "\n" +
+                       Find<QLabel>(solver, "LabelStatus")->text().toStdString());
+        said.push_back(
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nmesh=10", window.FileName().toStdString()}).output);
+        return said;
+    };
+    for (const std::string &said : roads()) {
+        EXPECT_NE(said.find("Grid in 1 block not found"), std::string::npos) << said;
+        EXPECT_EQ(said.find(far), std::string::npos) << said;
+    }
+    // Meshed, the far field is the first refusal on every road, with one size.
+    ShowPage(window, 1, "FormGeomMain");
+    GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5");
+    const std::string size = "smaller than the lamp dimensions (1300.000000 mm)";
+    for (const std::string &said : roads()) EXPECT_NE(said.find(size), std::string::npos) << said;
 }
 
 // A spline lens whose node rests on the floor of a box, a line's or an arc's,

@@ -580,7 +580,8 @@ TEST(GeometryLibrary, ExportsExactlyTheGmEntries) {
         "GmOnShowPage",    "GmOnShowPageLed",      "GmLoadFromFile",        "GmSaveToFile",      "GmCheckData",
         "GmIsMaterialUsed", "GmRenameMaterial",    "GmExportToTextFile",    "GmGetPendingEdit",
         "GmSettlePendingEdit", "GmGetBlocksWithoutGrid", "GmGetGridsLostBySave", "GmHoldFile",
-        "GmReleaseFile", "GmGetHeterostructureRadius", "GmSetHeterostructureRadius"};
+        "GmReleaseFile", "GmGetHeterostructureRadius", "GmSetHeterostructureRadius",
+        "GmGetLampSize"};
     for (const char *name : {"libGeometry.so", "libRotashape.so"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ExportedFunctions(QStringLiteral(LUCIDRA_BIN_DIR "/") + name), expected);

@@ -753,21 +753,15 @@ double GeometrySession::LampSize() {
     // beyond them between nodes, so the drawing's own extent would refuse
     // lamps the run takes.
     platform::NodeBox box;
-    bool missing = false;
-    for (const platform::GridFault &fault : platform::ReadGridsSection(
+    // A block without its grid stops the run before its far field: no size.
+    if (!platform::ReadGridsSection(
              text, section, labels,
              [&](const std::string &, platform::GridMesh &mesh) {
                  for (std::size_t i = 1; i < mesh.x.size() && i < mesh.y.size(); ++i) box.Add(mesh.x[i], mesh.y[i]);
              },
-             false)) {
-        if (!fault.missing) return -1;
-        missing = true;
-    }
-    // A block without a grid is at least as large as its edges' ends, which
-    // every grid it gets has for nodes.
-    if (missing)
-        for (const auto &[id, ends] : platform::DrawingEdgeEndsOf(text, section))
-            for (const platform::DrawnEnd &end : ends) box.Add(end.x, end.y);
+             false)
+             .empty())
+        return -1;
     return box.empty ? -1 : platform::LampSize(box);
 }
 

@@ -82,8 +82,8 @@ class GeometrySession final : public GeomEditorServices,
     // when every grid fits.
     QString GridFitRefusal();
     // The lamp's size as the run's far field must hold it (platform::LampSize),
-    // on the grids a save writes; where a block has no grid, at least its
-    // edges' ends. -1 for the dice, or when the grids cannot be read.
+    // on the grids a save writes. -1 for the dice, or when a grid is missing
+    // or cannot be read (the run then stops before its far field).
     double LampSize();
     // The lamp's heterostructure radius, as the run takes it (0 when none).
     double HeterostructureRadius();

@@ -69,9 +69,9 @@ using GmGetHeterostructureRadiusFn = double (*)();
 using GmSetHeterostructureRadiusFn = void (*)(double radius);
 // Private, for the project hub's check: the lamp's size as the run's far field
 // must hold it (the farthest corner of the box round its grid nodes from the
-// axis's origin, mm), on the grids a save writes; where a block has no grid,
-// at least that of its edges' ends. -1 for the dice drawing, or when the grids
-// cannot be read (the run then fails before its far field).
+// axis's origin, mm), on the grids a save writes. -1 for the dice drawing, or
+// when a grid is missing or cannot be read (the run then fails before its far
+// field).
 using GmGetLampSizeFn = double (*)();
 // The library's version text: always empty.
 using GmGetVersionFn = const char16_t *(*)();

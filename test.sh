@@ -16,10 +16,7 @@ if [ "${SANITIZE:-0}" = 1 ]; then
     scripts/configure.sh "$dir" RelWithDebInfo "${fast[@]}" -DSANITIZE=ON
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    # The leak check crashes in the runtime itself when it scans the thread
-    # storage of libraries loaded at run time (Qt's plugins); without that scan
-    # it can only report more, never hide a leak of ours.
-    export LSAN_OPTIONS=use_tls=0:suppressions=$PWD/scripts/lsan-suppressions.txt
+    export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt
 elif [ "${SANITIZE:-0}" = thread ]; then
     dir=build-tsan
     scripts/configure.sh "$dir" RelWithDebInfo -DLUCIDRA_CHECKS=ON -DSANITIZE_THREAD=ON

@@ -16,6 +16,7 @@ if [ "${SANITIZE:-0}" = 1 ]; then
     scripts/configure.sh "$dir" RelWithDebInfo "${fast[@]}" -DSANITIZE=ON
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt
 elif [ "${SANITIZE:-0}" = thread ]; then
     dir=build-tsan
     scripts/configure.sh "$dir" RelWithDebInfo -DLUCIDRA_CHECKS=ON -DSANITIZE_THREAD=ON

@@ -140,7 +140,7 @@ bool CircuitRun::RunProgress(int percent) {
 }
 
 std::u16string InvalidDiodeRefusal(const ONet &net, const std::vector<std::u16string> &ledTypes, bool skipLinked) {
-    for (int i = 0; i < net.NContacts(); ++i) {
+    for (int i = 1; i <= net.NContacts(); ++i) {
         const OContact &contact = net.Contact(i);
         if (contact.kind != circuit_text::DiodeKind || (skipLinked && contact.led))
             continue;

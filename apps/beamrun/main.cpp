@@ -193,17 +193,20 @@ void OnLedTemperature(double, double temperatureK, double change) {
     ShowLoop(Printed("LED %.2f K, change %.3g K", temperatureK, change));
 }
 
-volatile std::sig_atomic_t interrupts = 0;
+// Written by the handler on whichever thread takes the signal and read by the
+// poller and the main thread: atomics (lock-free, so the handler may use them),
+// where a volatile would be a data race.
+std::atomic<int> interrupts{0};
 // The first Ctrl-C came once the run's commit had settled: nothing was left to stop.
-volatile std::sig_atomic_t stoppedAfterCommit = 0;
+std::atomic<bool> stoppedAfterCommit{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 void OnInterrupt(int) {
     if (interrupts == 0 && OwnResultsSettled())
-        stoppedAfterCommit = 1;
-    interrupts = interrupts + 1;
+        stoppedAfterCommit = true;
     // A third Ctrl-C ends the program at once, removing the temporaries of
     // the results it was writing.
-    if (interrupts >= 2)
+    if (interrupts.fetch_add(1) + 1 >= 2)
         platform::EndWithCleanupOn(SIGINT);
 }
 
@@ -479,7 +482,7 @@ int main(int argc, char **argv) {
                     solver.setFlag(1, 2);
                 if (loopCompleted)
                     stop.LoopRan();
-                for (const int seen = std::min(static_cast<int>(interrupts), 2); sent < seen; ++sent)
+                for (const int seen = std::min(interrupts.load(), 2); sent < seen; ++sent)
                     if (const int type = stop.Press(stage); type >= 0)
                         solver.setFlag(1, type);
                 if (options.progress)
@@ -527,7 +530,7 @@ int main(int argc, char **argv) {
     end.firstError = shown.FirstError();
     end.loopStopped = loopStopped;
     // A Ctrl-C the circuit's loop did not end left its results whole.
-    end.stoppedAfterCommit = stoppedAfterCommit != 0 || (options.circuit && ok && !loopStopped);
+    end.stoppedAfterCommit = stoppedAfterCommit || (options.circuit && ok && !loopStopped);
     if (const std::string last = RunEndLine(end, endSolverText); !last.empty())
         std::printf("%s\n", last.c_str());
     if (!written.empty()) {

@@ -310,6 +310,25 @@ TEST_F(RunFixture, RefusedCancelledAndMissingSolver) {
     EXPECT_FALSE(net.results.HasSeries());
 }
 
+// Contacts are numbered from one: a diode of an unknown LED type is refused
+// before the run wherever it stands, the last contact included.
+TEST_F(RunFixture, ADiodeOfAnUnknownLedTypeIsRefusedWhereverItStands) {
+    ASSERT_GE(net.NContacts(), 2);
+    for (const int place : {1, net.NContacts()}) {
+        ONet changed = net;
+        OContact &diode = changed.Contact(place);
+        diode.kind = 3;
+        ASSERT_TRUE(diode.SetText(ContactText::C, u"Nowhere"));
+        capture.boxes.clear();
+        EXPECT_EQ(CircuitRun(changed, linc, libs, settings, host).Run(CircuitInputFile()), CircuitRun::Outcome::Refused)
+            << "contact " << place;
+        ASSERT_EQ(capture.boxes.size(), 1u) << "contact " << place;
+        EXPECT_EQ(capture.boxes[0].text, u"Error: Invalid diod (ID=" + QString::number(diode.id).toStdU16String() +
+                                             u"): its LED type \"Nowhere\" is not in section %LED.");
+        EXPECT_FALSE(InputFileExists());
+    }
+}
+
 // An input file the disk refuses (a file-size limit, as a full temporary
 // folder) fails the run as a write of the circuit library, cause named, before
 // the solver reads a file cut short.

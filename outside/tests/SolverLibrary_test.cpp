@@ -142,7 +142,7 @@ class SolverLibrary : public ::testing::Test {
 };
 
 TEST_F(SolverLibrary, RunTracesTheLampAndListsItsResultFiles) {
-    Open(platform::ExecutableFolder());
+    ASSERT_NO_FATAL_FAILURE(Open(platform::ExecutableFolder()));
     Set("Nray", "20000");
     Set("threads", "2");
     ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());
@@ -170,7 +170,7 @@ TEST_F(SolverLibrary, RunTracesTheLampAndListsItsResultFiles) {
 }
 
 TEST_F(SolverLibrary, ModuleOptionOfThePageReachesTheSolver) {
-    Open(platform::ExecutableFolder());
+    ASSERT_NO_FATAL_FAILURE(Open(platform::ExecutableFolder()));
     // The program folder's options.mod switches the photometric file on.
     auto *photometric = Find<QComboBox>("photometric-file");
     ASSERT_NE(photometric, nullptr);
@@ -200,7 +200,7 @@ TEST_F(SolverLibrary, ModuleOptionOfThePageReachesTheSolver) {
 // Stop works as beamrun's Ctrl-C: the first press ends the pass and keeps what
 // it traced, a second stops at once and nothing is written.
 TEST_F(SolverLibrary, StopKeepsThePassSoFarAndASecondStopsAtOnce) {
-    Open(platform::ExecutableFolder());
+    ASSERT_NO_FATAL_FAILURE(Open(platform::ExecutableFolder()));
     platform::SharedLibrary comm;
     ASSERT_TRUE(comm.LoadFromFolder(platform::ExecutableFolder(), "Comm"));
     auto canClose = comm.Function<CmCanCloseFn>("CmCanClose");
@@ -281,7 +281,7 @@ TEST_F(SolverLibrary, StopKeepsThePassSoFarAndASecondStopsAtOnce) {
 // ended the loop (the time it reached over the end time), not where the final
 // pass got to. Steps of 1 % of the end time, never halved.
 TEST_F(SolverLibrary, AStoppedTransientRunShowsWhereItsLoopStopped) {
-    Open(platform::ExecutableFolder());
+    ASSERT_NO_FATAL_FAILURE(Open(platform::ExecutableFolder()));
     Find<QComboBox>("heat")->setCurrentIndex(6);
     Set("TimeMax", "10000000");
     Set("SaveStep", "100000");
@@ -321,7 +321,7 @@ TEST_F(SolverLibrary, AStoppedTransientRunShowsWhereItsLoopStopped) {
 // A run that fails says why in red, on the bar and in the status, and never
 // ends in the solver's "End solver: Ok.".
 TEST_F(SolverLibrary, AFailedRunSaysWhy) {
-    Open(platform::ExecutableFolder());
+    ASSERT_NO_FATAL_FAILURE(Open(platform::ExecutableFolder()));
     Set("Nray", "2000");
     // The file run holds no heterostructure: its OPTIC edited by hand.
     ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun([](std::string &text) {
@@ -353,7 +353,7 @@ TEST_F(SolverLibrary, AFailedRunSaysWhy) {
 // with the radius that holds the lamp; given that radius, the run traces the
 // lamp. The heat alone needs no far field.
 TEST_F(SolverLibrary, AFarFieldInsideTheLampIsRefusedWithTheRadiusThatHoldsIt) {
-    Open(platform::ExecutableFolder());
+    ASSERT_NO_FATAL_FAILURE(Open(platform::ExecutableFolder()));
     Set("Radius", "1");
     Set("Nray", "2000");
     ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());
@@ -401,7 +401,7 @@ TEST_F(SolverLibrary, AFarFieldInsideTheLampIsRefusedWithTheRadiusThatHoldsIt) {
 // does not start, and the box names every file in the way. (A read-only
 // folder stops nobody who runs as root, so a folder stands in the file's way.)
 TEST_F(SolverLibrary, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
-    Open(platform::ExecutableFolder());
+    ASSERT_NO_FATAL_FAILURE(Open(platform::ExecutableFolder()));
     struct Case {
         const char *name;
         std::vector<std::string> inTheWay;
@@ -447,7 +447,7 @@ TEST_F(SolverLibrary, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
 }
 
 TEST_F(SolverLibrary, RunIsRefusedWhileAnotherComputationRuns) {
-    Open(platform::ExecutableFolder());
+    ASSERT_NO_FATAL_FAILURE(Open(platform::ExecutableFolder()));
     // The circuit page's run, as Comm counts it.
     platform::SharedLibrary comm;
     ASSERT_TRUE(comm.LoadFromFolder(platform::ExecutableFolder(), "Comm"));
@@ -461,7 +461,7 @@ TEST_F(SolverLibrary, RunIsRefusedWhileAnotherComputationRuns) {
 }
 
 TEST_F(SolverLibrary, PageShowKeepsEditsNotYetAppliedAndALoadReplacesThem) {
-    Open(platform::ExecutableFolder());
+    ASSERT_NO_FATAL_FAILURE(Open(platform::ExecutableFolder()));
     Set("Nray", "123");
     rt.RtOnShowPage();
     EXPECT_EQ(Find<QLineEdit>("Nray")->text(), "123");
@@ -474,7 +474,7 @@ TEST_F(SolverLibrary, ProgramFolderWithoutTheSolverLibraryGivesAMessage) {
     const std::string lonely = folder.File("program");
     std::filesystem::create_directory(lonely);
     std::filesystem::copy_file(platform::ExecutableFolder() + "libSolver.so", lonely + "/libSolver.so");
-    Open(lonely);
+    ASSERT_NO_FATAL_FAILURE(Open(lonely));
     Click("ButtonRun");
     EXPECT_NE(Log().find("libBeamcore.so not found in " + lonely + "."), std::string::npos) << Log();
     EXPECT_EQ(Status(), "failed: libBeamcore.so not found in " + lonely + ".");

@@ -130,7 +130,7 @@ void TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vect
         }
         setOn[static_cast<std::size_t>(option)] = static_cast<int>(k);
         // "Nmesh=50;Nmesh=30;": neither value is more the user's than the other.
-        if (const std::string cause = platform::RepeatedKeyCause(line, platform::KeyCase::Caseless); !cause.empty()) {
+        if (const std::string cause = platform::RepeatedKeyCause(line); !cause.empty()) {
             if (warnings)
                 warnings->push_back(where + cause + " The default is kept.");
             continue;

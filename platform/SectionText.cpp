@@ -300,6 +300,17 @@ std::string AbsentSectionNote(std::string_view text, std::string_view section) {
     return " Section " + std::string(owner) + ": " + TrailerMissingText(section);
 }
 
+std::string AbsentSectionNote(std::string_view text, std::string_view section, std::string_view drawing) {
+    const std::string_view stretch = SectionStretch(text, drawing);
+    if (stretch.empty())
+        return AbsentSectionNote(text, drawing);
+    if (FindSectionLine(stretch, section) != std::string_view::npos)
+        return "";
+    if (std::string note = OtherCaseNote(text, section, stretch); !note.empty())
+        return note;
+    return " Section " + std::string(drawing) + ": " + TrailerMissingText(section);
+}
+
 int LineNumberAt(std::string_view text, std::size_t offset) {
     offset = std::min(offset, text.size());
     return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));

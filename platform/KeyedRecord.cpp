@@ -140,6 +140,10 @@ std::vector<KeyedItem<char16_t>> KeyedItems(std::u16string_view record, char16_t
     return Items(record, separator);
 }
 
+bool FindRepeatedKey(std::string_view record, KeyedItem<char> *earlier, KeyedItem<char> *later, char separator) {
+    return FindRepeated(record, separator, earlier, later);
+}
+
 std::string RepeatedKeyCause(std::string_view record, char separator) {
     KeyedItem<char> earlier, later;
     if (!FindRepeated(record, separator, &earlier, &later))

@@ -41,6 +41,11 @@ std::vector<KeyedItem<char16_t>> KeyedItems(std::u16string_view record, char16_t
 std::string RepeatedKeyCause(std::string_view record, char separator = ';');
 std::u16string RepeatedKeyCause(std::u16string_view record, char16_t separator = u';');
 
+// The same for a reader that names lines: the first item whose key an earlier
+// item gave with another value, and that earlier item, as views into record
+// (their place tells the line); false when there is none.
+bool FindRepeatedKey(std::string_view record, KeyedItem<char> *earlier, KeyedItem<char> *later, char separator = ';');
+
 // The record with each key once: an item giving an earlier key again with the
 // same value is left out, with its separator, so that an edit of the key
 // changes the one item. For a record without a repeat of another value.

@@ -53,6 +53,7 @@ void TSolverSettings::Clear() {
         ++nChanges;
     values = std::move(defaults);
     keptLines.clear();
+    refusedLines.clear();
 }
 
 std::string TSolverSettings::Normalized(std::size_t option, const std::string &text, std::string *error) {
@@ -88,8 +89,11 @@ std::string TSolverSettings::Apply(const std::vector<std::pair<std::size_t, std:
         next[option] = std::move(value);
     }
     for (std::size_t i = 0; i < next.size(); ++i)
-        if (next[i] != values[i])
+        if (next[i] != values[i]) {
             ++nChanges;
+            // The user set the settings on the page: they replace the refused lines.
+            refusedLines.clear();
+        }
     values = std::move(next);
     return "";
 }
@@ -128,6 +132,8 @@ std::string TSolverSettings::ReadLines(const std::vector<std::string> &lines, st
         if (first != again)
             cause.insert(cause.size() - 1, " (first on " + lineName(first) + ")");
         Clear();
+        // No value can be taken, but the save must not put defaults in the user's place.
+        refusedLines = texts;
         return (firstLine > 0 ? lineName(again) + ": " : "") + cause;
     }
     std::vector<bool> set(next.size(), false);
@@ -169,10 +175,13 @@ std::string TSolverSettings::ReadLines(const std::vector<std::string> &lines, st
         ++nChanges;
     values = std::move(next);
     keptLines = std::move(kept);
+    refusedLines.clear();
     return "";
 }
 
 std::vector<std::string> TSolverSettings::Lines() const {
+    if (!refusedLines.empty())
+        return refusedLines;
     std::vector<std::string> lines;
     const auto &options = SolverOptions();
     for (std::size_t i = 0; i < options.size(); ++i)

@@ -33,13 +33,13 @@ class TSolverSettings {
     // The settings are one keyed record: a setting given again with the same
     // value is taken once, with another value (on its line or another) no
     // value can be taken, so the section is refused: the settings are the
-    // defaults and the refusal is returned ("line 12: the key "Nray" is given
+    // defaults, the lines are written back as they were, and the refusal is returned ("line 12: the key "Nray" is given
     // twice, ..."), else "". firstLine is the file's number of the first line,
     // for the words (0: none).
     std::string ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings,
                           int firstLine = 0);
     // The section body: one "key=value;" line per option in table order, then the
-    // kept lines.
+    // kept lines; a refused body as it was read until a setting is edited.
     std::vector<std::string> Lines() const;
 
     // The value text as stored: blanks at the ends removed and, in numbers, ","
@@ -49,6 +49,7 @@ class TSolverSettings {
   private:
     std::vector<std::string> values;
     std::vector<std::string> keptLines;
+    std::vector<std::string> refusedLines;
     int nChanges = 0;
 };
 

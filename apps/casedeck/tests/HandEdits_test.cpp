@@ -2171,6 +2171,14 @@ TEST_F(ExampleCasedeck, ARunSettingGivenTwiceIsRefusedOrTakenOnceAsEveryRecordKe
         // Saved under another name, as a damaged project is; the user's file stays as written.
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
         EXPECT_EQ(ReadFile(file), text);
+        // The saved copy holds the user's %Solver lines as written, not the defaults shown.
+        const auto solver = [](const std::string &t) {
+            const std::size_t at = t.find("\n%Solver");
+            return at == std::string::npos ? std::string() : t.substr(at, t.find("%END", at) - at);
+        };
+        std::string written = solver(text);
+        written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+        EXPECT_EQ(solver(ReadFile(saved)), written);
     }
     messages.boxes.clear();
     EXPECT_TRUE(window.close());

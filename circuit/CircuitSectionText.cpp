@@ -405,8 +405,7 @@ class ElectricReader {
             return false;
         }
         // "c=" given again ("c= c=5.6") would be read as the text "c=5.6".
-        if (const std::u16string cause = platform::RepeatedKeyCause(rest, platform::KeyCase::Caseless, u' ');
-            !cause.empty()) {
+        if (const std::u16string cause = platform::RepeatedKeyCause(rest, u' '); !cause.empty()) {
             Fail(line.number, u"in the element record, " + cause);
             return false;
         }
@@ -448,8 +447,7 @@ class LinkingReader {
             if (eq == std::u16string::npos)
                 return Fail(line.number, u"the line is not of the form key=value.");
             const std::u16string key = Trim(text.substr(0, eq)), lower = Lower(key);
-            if (const std::u16string cause = platform::RepeatedKeyCause(text, platform::KeyCase::Caseless);
-                !cause.empty())
+            if (const std::u16string cause = platform::RepeatedKeyCause(text); !cause.empty())
                 return Fail(line.number, cause);
             const std::u16string value = KeyValue(text.substr(eq + 1));
             const bool known = lower == u"currentsettings" || lower == u"charttime" || lower == u"maxtime" ||
@@ -537,7 +535,7 @@ class LinkingReader {
     // given again with the same value is the same item.
     template <class Take>
     std::optional<std::u16string> Items(const std::u16string &text, const std::u16string &what, Take take) {
-        if (const std::u16string cause = platform::RepeatedKeyCause(text, platform::KeyCase::Caseless); !cause.empty())
+        if (const std::u16string cause = platform::RepeatedKeyCause(text); !cause.empty())
             return u"in the " + what + u", " + cause;
         for (const platform::KeyedItem<char16_t> &item : platform::KeyedItems(text)) {
             if (!item.keyed)

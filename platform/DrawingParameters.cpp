@@ -260,7 +260,7 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             for (const DrawingParameterTable::Entry &other : table->entries)
                 if (other.key == entry.key)
                     return refuse(r.line, "key " + std::to_string(entry.key) + " is given twice.");
-            if (const std::string cause = RepeatedKeyCause(entry.text, KeyCase::Caseless); !cause.empty())
+            if (const std::string cause = RepeatedKeyCause(entry.text); !cause.empty())
                 return refuse(r.line, "in the parameters of key " + std::to_string(entry.key) + ", " + cause);
             table->entries.push_back(std::move(entry));
         } else if (const int b = NumberAfter(key, "contour#"); b > 0) {
@@ -268,7 +268,7 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             const std::string_view description = Quoted(r.value, 0, &next);
             if (next == std::string_view::npos)
                 return refuse(r.line, cannot);
-            if (const std::string cause = RepeatedKeyCause(description, KeyCase::Caseless); !cause.empty())
+            if (const std::string cause = RepeatedKeyCause(description); !cause.empty())
                 return refuse(r.line, "in the tags of contour " + std::to_string(b) + ", " + cause);
             // After the description: the key (version 11 on) or a dropped text
             // (version 10), then the order number and the no-block mark.

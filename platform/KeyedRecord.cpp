@@ -39,14 +39,13 @@ std::vector<KeyedItem<Char>> Items(std::basic_string_view<Char> record, Char sep
     return items;
 }
 
-// The key as the format compares it.
+// The key as every reader compares it: ASCII letters in either case.
 template <class Char>
-std::basic_string<Char> Compared(std::basic_string_view<Char> key, KeyCase keyCase) {
+std::basic_string<Char> Compared(std::basic_string_view<Char> key) {
     std::basic_string<Char> compared(key);
-    if (keyCase == KeyCase::Caseless)
-        for (Char &c : compared)
-            if (c >= Char('A') && c <= Char('Z'))
-                c = Char(c - 'A' + 'a');
+    for (Char &c : compared)
+        if (c >= Char('A') && c <= Char('Z'))
+            c = Char(c - 'A' + 'a');
     return compared;
 }
 
@@ -77,13 +76,13 @@ bool SameValue(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
 // Until then every earlier item of a key has its first value, so comparing with
 // that one is enough; a map keeps a hand-made line of many items cheap.
 template <class Char>
-bool FindRepeated(std::basic_string_view<Char> record, KeyCase keyCase, Char separator, KeyedItem<Char> *earlier,
+bool FindRepeated(std::basic_string_view<Char> record, Char separator, KeyedItem<Char> *earlier,
                   KeyedItem<Char> *later) {
     std::map<std::basic_string<Char>, KeyedItem<Char>> first;
     for (const KeyedItem<Char> &item : Items(record, separator)) {
         if (!item.keyed)
             continue;
-        const auto [at, added] = first.emplace(Compared(item.key, keyCase), item);
+        const auto [at, added] = first.emplace(Compared(item.key), item);
         if (!added && !SameValue(at->second.value, item.value)) {
             *earlier = at->second;
             *later = item;
@@ -96,7 +95,7 @@ bool FindRepeated(std::basic_string_view<Char> record, KeyCase keyCase, Char sep
 // The record without the items that give an earlier key again with the same
 // value, each with its separator; the rest stays as written.
 template <class Char>
-std::basic_string<Char> Folded(std::basic_string_view<Char> record, KeyCase keyCase, Char separator) {
+std::basic_string<Char> Folded(std::basic_string_view<Char> record, Char separator) {
     std::map<std::basic_string<Char>, std::basic_string_view<Char>> first;
     std::basic_string<Char> folded;
     for (std::size_t begin = 0; begin < record.size();) {
@@ -106,7 +105,7 @@ std::basic_string<Char> Folded(std::basic_string_view<Char> record, KeyCase keyC
         begin = end;
         bool again = false;
         if (const std::vector<KeyedItem<Char>> items = Items(piece, separator); items.size() == 1 && items[0].keyed) {
-            const auto [at, added] = first.emplace(Compared(items[0].key, keyCase), items[0].value);
+            const auto [at, added] = first.emplace(Compared(items[0].key), items[0].value);
             again = !added && SameValue(at->second, items[0].value);
         }
         if (!again)
@@ -117,12 +116,12 @@ std::basic_string<Char> Folded(std::basic_string_view<Char> record, KeyCase keyC
 
 }  // namespace
 
-std::string FoldedRecord(std::string_view record, KeyCase keyCase, char separator) {
-    return Folded(record, keyCase, separator);
+std::string FoldedRecord(std::string_view record, char separator) {
+    return Folded(record, separator);
 }
 
-std::u16string FoldedRecord(std::u16string_view record, KeyCase keyCase, char16_t separator) {
-    return Folded(record, keyCase, separator);
+std::u16string FoldedRecord(std::u16string_view record, char16_t separator) {
+    return Folded(record, separator);
 }
 
 std::string KeyGivenTwice(std::string_view key, std::string_view first, std::string_view again) {
@@ -141,16 +140,20 @@ std::vector<KeyedItem<char16_t>> KeyedItems(std::u16string_view record, char16_t
     return Items(record, separator);
 }
 
-std::string RepeatedKeyCause(std::string_view record, KeyCase keyCase, char separator) {
+bool FindRepeatedKey(std::string_view record, KeyedItem<char> *earlier, KeyedItem<char> *later, char separator) {
+    return FindRepeated(record, separator, earlier, later);
+}
+
+std::string RepeatedKeyCause(std::string_view record, char separator) {
     KeyedItem<char> earlier, later;
-    if (!FindRepeated(record, keyCase, separator, &earlier, &later))
+    if (!FindRepeated(record, separator, &earlier, &later))
         return "";
     return KeyGivenTwice(later.key, earlier.value, later.value);
 }
 
-std::u16string RepeatedKeyCause(std::u16string_view record, KeyCase keyCase, char16_t separator) {
+std::u16string RepeatedKeyCause(std::u16string_view record, char16_t separator) {
     KeyedItem<char16_t> earlier, later;
-    if (!FindRepeated(record, keyCase, separator, &earlier, &later))
+    if (!FindRepeated(record, separator, &earlier, &later))
         return u"";
     return KeyGivenTwice(later.key, earlier.value, later.value);
 }

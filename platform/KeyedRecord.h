@@ -31,22 +31,26 @@ struct KeyedItem {
 std::vector<KeyedItem<char>> KeyedItems(std::string_view record, char separator = ';');
 std::vector<KeyedItem<char16_t>> KeyedItems(std::u16string_view record, char16_t separator = u';');
 
-// How the format compares its keys: exactly (parameter strings), or without
-// regard to the case of ASCII letters (materials, die links, section keys).
-enum class KeyCase { Exact, Caseless };
+// Keys are compared without regard to the case of ASCII letters, as every
+// reader of a section takes them ("conc" is "Conc").
 
 // The cause of damage when a key of the record is given again with another
 // value: `the key "Conc" is given twice, as 1 and as 2.` (values as written,
 // trimmed); "" when the record holds no such key. Values compare as text, or
 // as numbers where both are numbers.
-std::string RepeatedKeyCause(std::string_view record, KeyCase keyCase, char separator = ';');
-std::u16string RepeatedKeyCause(std::u16string_view record, KeyCase keyCase, char16_t separator = u';');
+std::string RepeatedKeyCause(std::string_view record, char separator = ';');
+std::u16string RepeatedKeyCause(std::u16string_view record, char16_t separator = u';');
+
+// The same for a reader that names lines: the first item whose key an earlier
+// item gave with another value, and that earlier item, as views into record
+// (their place tells the line); false when there is none.
+bool FindRepeatedKey(std::string_view record, KeyedItem<char> *earlier, KeyedItem<char> *later, char separator = ';');
 
 // The record with each key once: an item giving an earlier key again with the
 // same value is left out, with its separator, so that an edit of the key
 // changes the one item. For a record without a repeat of another value.
-std::string FoldedRecord(std::string_view record, KeyCase keyCase, char separator = ';');
-std::u16string FoldedRecord(std::u16string_view record, KeyCase keyCase, char16_t separator = u';');
+std::string FoldedRecord(std::string_view record, char separator = ';');
+std::u16string FoldedRecord(std::u16string_view record, char16_t separator = u';');
 
 // The same words for a reader that splits a record of its own layout (the
 // circuit's blank-separated values): the key, its first value and the other.

@@ -217,13 +217,13 @@ bool ReadMaterialRecords(std::string_view text, const SectionBody &body, int *ve
             }
             continue;
         }
-        if (const std::string cause = RepeatedKeyCause(line.text, KeyCase::Caseless); !cause.empty()) {
+        if (const std::string cause = RepeatedKeyCause(line.text); !cause.empty()) {
             *error = where + cause;
             records->clear();
             return false;
         }
         // Untrimmed: a value may end in a carriage return of its own.
-        std::string record = TidyKeyedRecord(FoldedRecord(line.text, KeyCase::Caseless));
+        std::string record = TidyKeyedRecord(FoldedRecord(line.text));
         if (record.rfind("NAME=", 0) != 0) {
             *error = where + "material " + std::to_string(records->size() + 1) + " does not begin with NAME=.";
             records->clear();
@@ -300,6 +300,17 @@ std::string AbsentSectionNote(std::string_view text, std::string_view section) {
     return " Section " + std::string(owner) + ": " + TrailerMissingText(section);
 }
 
+std::string AbsentSectionNote(std::string_view text, std::string_view section, std::string_view drawing) {
+    const std::string_view stretch = SectionStretch(text, drawing);
+    if (stretch.empty())
+        return AbsentSectionNote(text, drawing);
+    if (FindSectionLine(stretch, section) != std::string_view::npos)
+        return "";
+    if (std::string note = OtherCaseNote(text, section, stretch); !note.empty())
+        return note;
+    return " Section " + std::string(drawing) + ": " + TrailerMissingText(section);
+}
+
 int LineNumberAt(std::string_view text, std::size_t offset) {
     offset = std::min(offset, text.size());
     return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
@@ -364,7 +375,7 @@ bool ReadParameterItems(std::string_view section, std::string_view body, int nam
         case Text:
             if (name == "#END")
                 return refuse(lineNumber, itemName(item, head) + " has no parameter text.");
-            if (const std::string cause = RepeatedKeyCause(line.text, KeyCase::Caseless); !cause.empty())
+            if (const std::string cause = RepeatedKeyCause(line.text); !cause.empty())
                 return refuse(lineNumber, "in " + itemName(item, head) + ", " + cause);
             item.text = std::string(line.text);
             state = Ids;

@@ -111,6 +111,10 @@ std::string TrailerMissingText(std::string_view trailer);
 // %Electric: " and the text above, else " Section %Electric is not in the
 // file."; "" when text holds it.
 std::string AbsentSectionNote(std::string_view text, std::string_view section);
+// The same for a solver section of a drawing ("%BLOCKS" of "%Geometry"),
+// searched within the drawing's stretch: OtherCaseNote, else " Section
+// %Geometry: its %BLOCKS section is not in the file.", as the open says it.
+std::string AbsentSectionNote(std::string_view text, std::string_view section, std::string_view drawing);
 
 // The 1-based number of the line in which the byte at offset lies.
 int LineNumberAt(std::string_view text, std::size_t offset);

@@ -373,13 +373,13 @@ int main(int argc, char **argv) {
     // the defaults of this run; a setting the page would not take keeps the
     // solver's default, with a word.
     std::vector<std::string> settingsWarnings;
-    std::string settingsUnread;
-    const auto readProject = [&settingsWarnings, &settingsUnread](const std::string &project) {
+    std::string settingsUnread, settingsRefusal;
+    const auto readProject = [&settingsWarnings, &settingsUnread, &settingsRefusal](const std::string &project) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(project, ec) || !IsProjectFile(project))
             return std::vector<std::string>();
         TSolverSettings stored;
-        if (!LoadSolverSection(stored, project, "%Solver", &settingsWarnings))
+        if (!LoadSolverSection(stored, project, "%Solver", &settingsWarnings, &settingsRefusal))
             return std::vector<std::string>();
         // Held only under a name in another case, the settings are not the run's: said, as the open says it.
         const std::string text = ReadText(project);
@@ -398,6 +398,11 @@ int main(int argc, char **argv) {
     if (!usageError.empty()) {
         std::fprintf(stderr, "beamrun: %s\nTry beamrun --help.\n", usageError.c_str());
         return 2;
+    }
+    // A setting the project gives twice with different values: neither is run.
+    if (!settingsRefusal.empty()) {
+        std::printf("Error: %s%s\n", settingsRefusal.c_str(), SettingsRefusalEnd);
+        return 1;
     }
 
     platform::SharedLibrary library;

@@ -485,7 +485,7 @@ void DwgKontur::Exchange() {
         // A tag given again with the same value is held once, so a page's edit changes the one tag.
         if (reading)
             c.Description = QString::fromStdU16String(
-                platform::FoldedRecord(c.Description.toStdU16String(), platform::KeyCase::Caseless));
+                platform::FoldedRecord(c.Description.toStdU16String()));
         if (Version == 10) {
             QString dropped;
             SerString(dropped);

@@ -408,7 +408,7 @@ void DwgParam::ExchangeTable(const QString &countKey, std::vector<ParamRecType> 
             // A pair given again with the same value is held once, so an edit changes the one pair.
             if (reading)
                 p.ParText = QString::fromStdU16String(
-                    platform::FoldedRecord(p.ParText.toStdU16String(), platform::KeyCase::Caseless));
+                    platform::FoldedRecord(p.ParText.toStdU16String()));
         } else
             SerString(p.ParText);
         // Key 0 is no key: an entry under it would go to every edge or block

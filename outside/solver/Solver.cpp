@@ -149,16 +149,25 @@ LUCIDRA_EXPORT std::int32_t RtLoadFromFile(const char16_t *file, const char16_t 
         Module &m = State();
         std::vector<std::string> warnings;
         const std::string path = Utf8(file);
-        const bool ok = LoadSolverSection(m.state.Settings(), path, Utf8(section), &warnings);
+        std::string refusal;
+        const bool ok = LoadSolverSection(m.state.Settings(), path, Utf8(section), &warnings, &refusal);
         m.unshown.clear();
         // A file that could not be read is not run in place of the one before.
-        if (ok)
+        // A refused section is the file's: the page's Run refuses the file alike.
+        if (ok || !refusal.empty())
             m.state.Loaded(path, Utf8(section));
         else
             m.state.Clear();
         if (m.page && !m.page->Running() && !m.holding)
             m.page->ForgetRun();
         Report(m, warnings);
+        if (!refusal.empty()) {
+            m.unshown.push_back("Error: " + refusal);
+            if (m.page && !m.holding)
+                ShowUnshown(m);
+            if (m.state.Host().warn)
+                m.state.Host().warn(refusal, "Error");
+        }
         // What the open could not take is said where the user opened the
         // project, not only on a page that may not be shown.
         if (!warnings.empty() && m.state.Host().warn) {

@@ -77,6 +77,8 @@ const char *const SaveQuestion =
     "The solver reads the project file: Yes saves the changes and runs them; No runs the file as it was last "
     "saved, without the changes the pages show.";
 
+const QString SettingsRefusalStatus = "not run: the run settings cannot be read";
+
 const char *const GroupTitles[] = {"Run", "Ray tracing", "Heat", "Unsteady heat", "Driving circuit"};
 constexpr int NGroups = 5;
 
@@ -529,9 +531,11 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
         case TPageHost::No: {
             TSolverSettings saved;
             std::vector<std::string> warnings;
-            if (!LoadSolverSection(saved, project, state.Section(), &warnings))
-                return refuse("The project file " + project + " cannot be read; nothing was run.",
-                              "not run: the project file cannot be read");
+            std::string refusal;
+            if (!LoadSolverSection(saved, project, state.Section(), &warnings, &refusal))
+                return refusal.empty() ? refuse("The project file " + project + " cannot be read; nothing was run.",
+                                                "not run: the project file cannot be read")
+                                       : refuse(refusal + SettingsRefusalEnd, SettingsRefusalStatus);
             for (const std::string &warning : warnings)
                 linesBeforeRun.push_back("Warning: " + warning);
             values = saved.Values();
@@ -541,6 +545,14 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
         case TPageHost::Cancel:
             return false;
         }
+    }
+    // The settings shown may be the defaults of a section the open refused:
+    // the file is run by beamrun, which refuses it, and so does the page.
+    if (fileAsShown) {
+        TSolverSettings stored;
+        std::string refusal;
+        if (!LoadSolverSection(stored, project, state.Section(), nullptr, &refusal) && !refusal.empty())
+            return refuse(refusal + SettingsRefusalEnd, SettingsRefusalStatus);
     }
     // A block without a grid fails the run at its start, so it is not begun:
     // the drawings as shown when the file holds them, else the file as saved.

@@ -53,6 +53,7 @@ void TSolverSettings::Clear() {
         ++nChanges;
     values = std::move(defaults);
     keptLines.clear();
+    refusedLines.clear();
 }
 
 std::string TSolverSettings::Normalized(std::size_t option, const std::string &text, std::string *error) {
@@ -88,28 +89,62 @@ std::string TSolverSettings::Apply(const std::vector<std::pair<std::size_t, std:
         next[option] = std::move(value);
     }
     for (std::size_t i = 0; i < next.size(); ++i)
-        if (next[i] != values[i])
+        if (next[i] != values[i]) {
             ++nChanges;
+            // The user set the settings on the page: they replace the refused lines.
+            refusedLines.clear();
+        }
     values = std::move(next);
     return "";
 }
 
-void TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings,
-                                int firstLine) {
+std::string TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings,
+                                       int firstLine) {
     std::vector<std::string> next = DefaultSolverOptionValues();
     std::vector<std::string> kept;
-    // Where each setting was met, so that a repeat is named with both lines.
-    std::vector<int> setOn(next.size(), -1);
+    const auto lineName = [firstLine](std::size_t k) {
+        return firstLine > 0 ? "line " + std::to_string(firstLine + int(k)) : "an earlier line";
+    };
+    // The settings' lines (those whose key names an option) as one record, a
+    // line an item or more, so that "Nray=3000;Nray=4000;" and the same on two
+    // lines are judged alike, by the rule of every keyed record.
+    std::vector<std::string> texts(lines.size());
+    std::vector<int> options(lines.size(), -1);
+    std::string record;
+    std::vector<std::size_t> lineOf;  // the line of each byte of record
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        std::string line = lines[k];
-        const std::string where = firstLine > 0 ? "line " + std::to_string(firstLine + int(k)) + ": " : "";
+        std::string &line = texts[k] = lines[k];
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
+        const std::size_t eq = line.find('=');
+        // Keys are read regardless of case, as the options file's are.
+        options[k] = eq == std::string::npos ? -1 : SolverOptionIndexAnyCase(Trimmed(line.substr(0, eq)));
+        if (options[k] < 0)
+            continue;
+        record += line + ";";
+        lineOf.resize(record.size(), k);
+    }
+    platform::KeyedItem<char> earlier, later;
+    if (platform::FindRepeatedKey(record, &earlier, &later)) {
+        const std::size_t first = lineOf[static_cast<std::size_t>(earlier.key.data() - record.data())];
+        const std::size_t again = lineOf[static_cast<std::size_t>(later.key.data() - record.data())];
+        std::string cause = platform::KeyGivenTwice(later.key, earlier.value, later.value);
+        if (first != again)
+            cause.insert(cause.size() - 1, " (first on " + lineName(first) + ")");
+        Clear();
+        // No value can be taken, but the save must not put defaults in the user's place.
+        refusedLines = texts;
+        return (firstLine > 0 ? lineName(again) + ": " : "") + cause;
+    }
+    std::vector<bool> set(next.size(), false);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        // The same value again is the one setting: taken once.
+        const std::string line = options[k] >= 0 ? platform::FoldedRecord(texts[k]) : texts[k];
+        const std::string where = firstLine > 0 ? lineName(k) + ": " : "";
         if (Trimmed(line).empty())
             continue;
         const std::size_t eq = line.find('=');
-        // Keys are read regardless of case, as the options file's are.
-        const int option = eq == std::string::npos ? -1 : SolverOptionIndexAnyCase(Trimmed(line.substr(0, eq)));
+        const int option = options[k];
         if (option < 0) {
             // Kept, so that the save loses nothing, but named: a misspelt key
             // would otherwise leave its setting at the default without a word.
@@ -123,18 +158,9 @@ void TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vect
             kept.push_back(line);
             continue;
         }
-        if (int &first = setOn[static_cast<std::size_t>(option)]; first >= 0 && warnings) {
-            const std::string there = firstLine > 0 ? "line " + std::to_string(firstLine + first) : "an earlier line";
-            warnings->push_back(where + SolverOptions()[static_cast<std::size_t>(option)].key +
-                                " is set again (first on " + there + "); the last setting is taken.");
-        }
-        setOn[static_cast<std::size_t>(option)] = static_cast<int>(k);
-        // "Nmesh=50;Nmesh=30;": neither value is more the user's than the other.
-        if (const std::string cause = platform::RepeatedKeyCause(line, platform::KeyCase::Caseless); !cause.empty()) {
-            if (warnings)
-                warnings->push_back(where + cause + " The default is kept.");
+        if (set[static_cast<std::size_t>(option)])
             continue;
-        }
+        set[static_cast<std::size_t>(option)] = true;
         std::string text = Trimmed(line.substr(eq + 1));
         if (!text.empty() && text.back() == ';')
             text.pop_back();
@@ -149,9 +175,13 @@ void TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vect
         ++nChanges;
     values = std::move(next);
     keptLines = std::move(kept);
+    refusedLines.clear();
+    return "";
 }
 
 std::vector<std::string> TSolverSettings::Lines() const {
+    if (!refusedLines.empty())
+        return refusedLines;
     std::vector<std::string> lines;
     const auto &options = SolverOptions();
     for (std::size_t i = 0; i < options.size(); ++i)
@@ -161,7 +191,7 @@ std::vector<std::string> TSolverSettings::Lines() const {
 }
 
 bool LoadSolverSection(TSolverSettings &settings, const std::string &file, const std::string &section,
-                       std::vector<std::string> *warnings) {
+                       std::vector<std::string> *warnings, std::string *refusal) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         settings.Clear();
@@ -192,7 +222,11 @@ bool LoadSolverSection(TSolverSettings &settings, const std::string &file, const
     }
     if (found) {
         std::vector<std::string> read;
-        settings.ReadLines(body, &read, sectionLine + 1);
+        if (const std::string refused = settings.ReadLines(body, &read, sectionLine + 1); !refused.empty()) {
+            if (refusal)
+                *refusal = "Section " + section + ", " + refused;
+            return false;
+        }
         if (warnings)
             for (const std::string &warning : read)
                 warnings->push_back("Section " + section + ", " + warning);

@@ -30,10 +30,16 @@ class TSolverSettings {
     // The lines of a section body (without the section and "%END" lines): known
     // keys take their value, a value the option refuses keeps the default and is
     // reported in *warnings; other lines are kept and named in *warnings too.
-    // firstLine is the file's number of the first line, for the warnings (0: none).
-    void ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings, int firstLine = 0);
+    // The settings are one keyed record: a setting given again with the same
+    // value is taken once, with another value (on its line or another) no
+    // value can be taken, so the section is refused: the settings are the
+    // defaults, the lines are written back as they were, and the refusal is returned ("line 12: the key "Nray" is given
+    // twice, ..."), else "". firstLine is the file's number of the first line,
+    // for the words (0: none).
+    std::string ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings,
+                          int firstLine = 0);
     // The section body: one "key=value;" line per option in table order, then the
-    // kept lines.
+    // kept lines; a refused body as it was read until a setting is edited.
     std::vector<std::string> Lines() const;
 
     // The value text as stored: blanks at the ends removed and, in numbers, ","
@@ -43,13 +49,17 @@ class TSolverSettings {
   private:
     std::vector<std::string> values;
     std::vector<std::string> keptLines;
+    std::vector<std::string> refusedLines;
     int nChanges = 0;
 };
 
 // Reads the named section of a project file into the settings. An absent section
-// gives the defaults. False when the file cannot be read (defaults then too).
+// gives the defaults. False when the file cannot be read, or with *refusal
+// ("Section %Solver, line 12: ...") when the section is refused (defaults then too).
 bool LoadSolverSection(TSolverSettings &settings, const std::string &file, const std::string &section,
-                       std::vector<std::string> *warnings);
+                       std::vector<std::string> *warnings, std::string *refusal = nullptr);
+// Said after the refusal by the fronts that do not run such a file.
+inline constexpr const char *SettingsRefusalEnd = " Nothing was run.";
 // Appends "section", the settings' lines and "%END" to the file (created when
 // absent). False when the file cannot be written.
 bool AppendSolverSection(const TSolverSettings &settings, const std::string &file, const std::string &section);

@@ -61,6 +61,46 @@ TEST(SolverSettings, AbsentSectionOrBadStoredValueGivesDefaults) {
     EXPECT_FALSE(LoadSolverSection(settings, folder.File("missing.kvr"), "%Solver", nullptr));
 }
 
+// The settings are one keyed record: a setting given again with another
+// value, on its line or another, refuses the section naming the line, the key
+// and both values; with the same value it is the one setting.
+TEST(SolverSettings, ASettingGivenTwiceIsRefusedOrTakenOnce) {
+    TempFolder folder;
+    const std::string file = folder.File("lamp.kvr");
+    const struct {
+        const char *lines;
+        const char *nray;  // the value taken, when not refused
+        const char *refusal;
+    } cases[] = {
+        {"Nray=3000;Nray=4000;", "", "Section %Solver, line 3: the key \"Nray\" is given twice, as 3000 and as 4000."},
+        {"Nray=3000;\nT=300;\nnray = 4000;", "",
+         "Section %Solver, line 5: the key \"nray\" is given twice, as 3000 and as 4000 (first on line 3)."},
+        {"Nray=3000;Nmesh=5;\nNmesh=6;", "",
+         "Section %Solver, line 4: the key \"Nmesh\" is given twice, as 5 and as 6 (first on line 3)."},
+        {"Nray=3000;Nray=3000;", "3000", ""},
+        {"Nray=3000; NRAY = 3E3 ;\nNray=3000;", "3000", ""},
+        // A key no setting has is kept as written, not judged.
+        {"Foo=1;\nFoo=2;\nNray=3000;", "3000", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines);
+        WriteBytes(file, std::string("x\n%Solver\n") + c.lines + "\n%END\n");
+        TSolverSettings settings;
+        ASSERT_TRUE(settings.Apply({{Option("Nmesh"), "20"}}).empty());
+        std::vector<std::string> warnings;
+        std::string refusal;
+        EXPECT_EQ(LoadSolverSection(settings, file, "%Solver", &warnings, &refusal), *c.refusal == 0);
+        EXPECT_EQ(refusal, c.refusal);
+        if (*c.refusal) {
+            EXPECT_EQ(settings.Lines(), TSolverSettings().Lines());
+            continue;
+        }
+        EXPECT_EQ(settings.Value(Option("Nray")), c.nray);
+        for (const std::string &warning : warnings)
+            EXPECT_EQ(warning.find("Nray"), std::string::npos) << warning;
+    }
+}
+
 TEST(SolverSettings, ApplyTakesCommaOrPointAndRefusesAllWhenOneValueIsNoNumber) {
     TSolverSettings settings;
     EXPECT_EQ(settings.Apply({{Option("Imin"), " 0,02 "}, {Option("threads"), "2"}}), "");

@@ -228,10 +228,9 @@ bool TPhosphorList::Read(int file, const char16_t *section) {
         // The settings after the chart's code are a record of their own.
         if (const std::size_t equals = entry.find(u'='); equals != std::u16string::npos) {
             const std::u16string_view settings = std::u16string_view(entry).substr(equals + 1);
-            if (const std::u16string cause = platform::RepeatedKeyCause(settings, platform::KeyCase::Caseless);
-                !cause.empty())
+            if (const std::u16string cause = platform::RepeatedKeyCause(settings); !cause.empty())
                 return reader.Fail(cause);
-            entry = entry.substr(0, equals + 1) + platform::FoldedRecord(settings, platform::KeyCase::Caseless);
+            entry = entry.substr(0, equals + 1) + platform::FoldedRecord(settings);
         }
         const int before = charts.Count();
         if (charts.IndexOf(code.c_str()) >= 0)

@@ -135,11 +135,11 @@ bool SectionReader::ParameterLine(Wbuffer &line, const std::u16string &what) {
         return false;
     // Keys are read without regard to case, so "wlmax" repeats "WlMax".
     const std::u16string text = line.Str();
-    if (const std::u16string cause = platform::RepeatedKeyCause(text, platform::KeyCase::Caseless); !cause.empty())
+    if (const std::u16string cause = platform::RepeatedKeyCause(text); !cause.empty())
         return Fail(cause);
     // A key given again with the same value is held once, so an edit of it
     // on a page changes the one item and the save cannot contradict itself.
-    if (const std::u16string folded = platform::FoldedRecord(text, platform::KeyCase::Caseless); folded != text)
+    if (const std::u16string folded = platform::FoldedRecord(text); folded != text)
         line.Assign(folded.c_str());
     return true;
 }
@@ -166,7 +166,7 @@ bool SectionReader::Keys(Wbuffer &line, std::initializer_list<const char16_t *> 
     std::vector<std::u16string> unknown;
     const std::u16string text = line.Str();
     const std::u16string wrongLine = u"\"" + TrimmedText(text) + u"\" where \"" + expected + u"\" was expected.";
-    if (const std::u16string cause = platform::RepeatedKeyCause(text, platform::KeyCase::Caseless); !cause.empty())
+    if (const std::u16string cause = platform::RepeatedKeyCause(text); !cause.empty())
         return Fail(cause);
     for (const platform::KeyedItem<char16_t> &item : platform::KeyedItems(text)) {
         if (!item.keyed)

@@ -77,7 +77,7 @@ class BlockReader {
         if (!SectextReadLine(line, file))
             return Fail(u"the file ends inside " + name + u".");
         header.Assign(PlainParameterText(line.Str()).c_str());
-        const std::u16string cause = platform::RepeatedKeyCause(header.Str(), platform::KeyCase::Caseless);
+        const std::u16string cause = platform::RepeatedKeyCause(header.Str());
         return cause.empty() || Fail(cause);
     }
     bool Int(const char16_t *key, int &n) { return header.GetParamInt(key, n) || NoKey(key); }

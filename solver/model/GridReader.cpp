@@ -89,12 +89,12 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     const std::string_view stretch = platform::SectionStretch(source.Text(), sectionKey);
     if (stretch.empty())
         return u"Error: Invalid project file. Section not found." +
-               platform::Utf8ToUtf16(platform::OtherCaseNote(source.Text(), sectionKey, source.Text()));
+               platform::Utf8ToUtf16(platform::AbsentSectionNote(source.Text(), sectionKey));
     readSection = u"%BLOCKS";
     const platform::SectionBody blocksBody = platform::FindSectionBody(stretch, "%BLOCKS");
     if (!blocksBody.found)
         return u"Error: Invalid project file. Section %BLOCK not found." +
-               platform::Utf8ToUtf16(platform::OtherCaseNote(source.Text(), "%BLOCKS", stretch));
+               platform::Utf8ToUtf16(platform::AbsentSectionNote(source.Text(), "%BLOCKS", sectionKey));
 
     // First pass: one block per "#GRID" item of "%BLOCKS".
     TextCursor in;
@@ -182,7 +182,7 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
             blocks.push_back(platform::Utf16ToUtf8(FormatPattern(u"\"%ls\" (ID=%i)", {name, block.id})));
         }
         return u"Error: " + platform::Utf8ToUtf16(platform::BlocksWithoutGridText(blocks, sectionKey) +
-                                                  platform::OtherCaseNote(source.Text(), "%GRIDS", stretch));
+                                                  platform::AbsentSectionNote(source.Text(), "%GRIDS", sectionKey));
     }
 
     // "%BLOCKS" again, after the grids: ids, lines, material, name, features.
@@ -227,10 +227,12 @@ std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_vi
                                            const platform::DrawingParameterTable *drawing) {
     const char *header = forBlocks ? "%BLOCKSPARAMETERS" : "%BOUNDSPARAMETERS";
     const platform::SectionBody body = platform::FindSectionBody(stretch, header);
+    // The stretch begins with its drawing's section line: the note names the drawing.
+    const std::string_view drawingName = platform::SectionLineName(platform::LineAt(stretch, 0).text);
     if (!body.found)
         return (forBlocks ? u"Error: Section %BLOCKSPARAMETERS not found in file."
                           : u"Error: Section %BOUNDSPARAMETERS not found in file.") +
-               platform::Utf8ToUtf16(platform::OtherCaseNote(file, header, stretch));
+               platform::Utf8ToUtf16(platform::AbsentSectionNote(file, header, drawingName));
     const int nameLine = platform::LineNumberAt(file, static_cast<std::size_t>(stretch.data() - file.data())) +
                          body.line - 1;
     std::vector<platform::ParameterItem> items;

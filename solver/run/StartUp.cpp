@@ -336,6 +336,15 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     heterostructurePlace = u" Section %BOUNDSPARAMETERS holds no item with OPTIC=Active.";
     heterostructureIndex = 0;
     const std::string file = Narrow(project);
+    // A section the grid reader did not find is said so on every line that
+    // names it, as the reader's own error says it.
+    const auto absentNote = [&file](const TGrid &grid, std::string_view drawing) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string section = platform::Utf16ToUtf8(grid.readSection);
+        return platform::Utf8ToUtf16(section == drawing ? platform::AbsentSectionNote(text, drawing)
+                                                        : platform::AbsentSectionNote(text, section, drawing));
+    };
     SendMessageText(u"Reading File:+");
     std::u16string error = lampGrid.ReadGrid(file, u"%Geometry", 1);
     if (!error.empty()) {
@@ -344,7 +353,8 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         // missing and the cure, and the fronts end the run with the first error.
         SendMessageText(error.c_str());
         return FormatPattern(u"Error: Failed to read \"Geometry\" grid (section %ls of %%Geometry).",
-                             {lampGrid.readSection});
+                             {lampGrid.readSection}) +
+               absentNote(lampGrid, "%Geometry");
     }
     if (lampGrid.NBlocks() < 1) {
         SendMessageText(u"+Error.");
@@ -359,7 +369,8 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         // missing and the cure, and the fronts end the run with the first error.
         SendMessageText(error.c_str());
         return FormatPattern(u"Error: Failed to read \"Active Region\" grid (section %ls of %%ActiveGeometry).",
-                             {diceGrid.readSection});
+                             {diceGrid.readSection}) +
+               absentNote(diceGrid, "%ActiveGeometry");
     }
     if (diceGrid.NBlocks() < 1) {
         SendMessageText(u"+Error.");
@@ -422,7 +433,7 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     const platform::SectionBody materials = platform::FindSectionBody(in.Text(), "%Materials");
     if (!materials.found)
         return u"Error: Section %Materials not found in file." +
-               platform::Utf8ToUtf16(platform::OtherCaseNote(in.Text(), "%Materials", in.Text()));
+               platform::Utf8ToUtf16(platform::AbsentSectionNote(in.Text(), "%Materials"));
     {
         std::int32_t version = 0;
         std::vector<std::string> records;

@@ -16,6 +16,7 @@
 
 #include <QListWidget>
 #include <QStatusBar>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cctype>
@@ -640,12 +641,13 @@ class HandEditedProject : public ExampleCasedeck {
         for (const std::string &text : said)
             EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
     }
-    // Beamrun refuses file with status 1, saying each text.
-    void ExpectRunRefuses(const std::string &file, const Lines &said) {
+    // Beamrun refuses file with status 1, saying each text; the run.
+    beamrun_testing::Run ExpectRunRefuses(const std::string &file, const Lines &said) {
         const beamrun_testing::Run run = Beamrun(file);
         EXPECT_EQ(run.status, 1) << run.output;
         for (const std::string &text : said)
             EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
+        return run;
     }
 };
 
@@ -702,6 +704,12 @@ TEST_P(HandEdits, NamedOrKeptAsMeant) {
                 EXPECT_NE(boxes.find(section), std::string::npos) << "the open does not name the section:\n" << boxes;
             }
             const beamrun_testing::Run run = Beamrun(runFile);
+            // A run setting given again with another value is refused by both, naming its line.
+            if (section == "%Solver" && std::string(mutation.name).rfind("RecordKeyRepeated", 0) == 0) {
+                EXPECT_NE(boxes.find("\n%Solver: Section %Solver, line "), std::string::npos) << boxes;
+                EXPECT_EQ(run.status, 1) << run.output;
+                EXPECT_NE(run.output.find("Error: Section %Solver, line "), std::string::npos) << run.output;
+            }
             if (run.status == 1 && !mutation.keepsMeaning && !mutation.wholeFile) {
                 EXPECT_NE(run.output.find(section), std::string::npos) << "beamrun does not name the section:\n"
                                                                        << run.output;
@@ -2100,31 +2108,78 @@ TEST_F(ExampleCasedeck, MessagesStandUnderTheirSectionInOneWording) {
     EXPECT_TRUE(window.close());
 }
 
-// A run setting given twice in "%Solver": the open and beamrun name both lines
-// and take the last, as the Solver page then shows and Save writes it.
-TEST_F(ExampleCasedeck, ARunSettingGivenTwiceIsNamedWithBothLines) {
+// A run setting given twice in "%Solver", on one line or on two, one case
+// after another in one window: with another value neither is run, and the
+// open, the Solver page's Run and beamrun refuse it with the same words, naming
+// the section, the line and the key, and the user's file stays as it was; with
+// the same value it is the one setting, opened without a word and saved once.
+TEST_F(ExampleCasedeck, ARunSettingGivenTwiceIsRefusedOrTakenOnceAsEveryRecordKey) {
     window.show();
     messages.answer = DlgResultNo;
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     ASSERT_TRUE(window.SaveProject());
     const std::string example = ReadFile(project);
-    const std::string text = EditedAfter(example, "\n%Solver", "Nmesh=50;", "Nmesh=30;\nNmesh=50;");
-    ASSERT_NE(text, "");
-    const int first = platform::LineNumberAt(text, text.find("Nmesh=30;"));
-    const std::string said = "Section %Solver, line " + std::to_string(first + 1) +
-                             ": Nmesh is set again (first on line " + std::to_string(first) +
-                             "); the last setting is taken.";
-    const std::string file = folder.File("edited.kvr");
-    hub_testing::WriteBytes(file, text);
-    messages.boxes.clear();
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
-    const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
-    EXPECT_NE(boxes.find("\n%Solver: " + said), std::string::npos) << boxes;
-    const beamrun_testing::Run run = Beamrun(file);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Warning: The project's run settings: " + said), std::string::npos) << run.output;
-    ASSERT_TRUE(window.SaveProject());
-    EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
+    const struct {
+        const char *name;
+        const char *to;         // in place of "Nmesh=50;"
+        const char *cause;      // after "Section %Solver, line N: "; "" when taken
+        int line, firstLine;    // the line named and the first one's (-1: the same), after Nmesh's own
+    } cases[] = {
+        {"two lines", "Nmesh=30;\nNmesh=50;", "the key \"Nmesh\" is given twice, as 30 and as 50", 1, 0},
+        {"one line", "Nmesh=30;Nmesh=50;", "the key \"Nmesh\" is given twice, as 30 and as 50", 0, -1},
+        {"two lines, another case", "Nmesh=50;\r\n NMESH = 30 ;", "the key \"NMESH\" is given twice, as 50 and as 30",
+         1, 0},
+        {"the same value on two lines", "Nmesh=50;\nnmesh=50;", "", 0, -1},
+        {"the same value on one line", "Nmesh=50; Nmesh = 5e1;", "", 0, -1},
+    };
+    const std::string saved = folder.File("saved.kvr");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = EditedAfter(example, "\n%Solver", "Nmesh=50;", c.to);
+        ASSERT_NE(text, "");
+        const int nmesh = platform::LineNumberAt(text, text.find("Nmesh=", text.find("\n%Solver")));
+        const std::string file = folder.File("edited.kvr");
+        hub_testing::WriteBytes(file, text);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        messages.answer = DlgResultYes;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        const beamrun_testing::Run run = Beamrun(file);
+        if (*c.cause == 0) {
+            EXPECT_EQ(boxes, "");
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(run.output.find("Section %Solver"), std::string::npos) << run.output;
+            ASSERT_TRUE(window.SaveProject());
+            EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
+            continue;
+        }
+        const std::string said = "Section %Solver, line " + std::to_string(nmesh + c.line) + ": " + c.cause +
+                                 (c.firstLine < 0 ? "" : " (first on line " + std::to_string(nmesh + c.firstLine) + ")") +
+                                 ".";
+        EXPECT_NE(boxes.find("\n%Solver: " + said), std::string::npos) << boxes;
+        // The page shows the defaults in its place; its Run runs the file, as beamrun does.
+        QWidget *page = ShowPage(window, 10, "SolverPage");
+        ASSERT_NE(page, nullptr);
+        messages.answer = DlgResultNo;
+        ClickButton(page, "ButtonRun");
+        const std::string log = Find<QTextEdit>(page, "Log")->toPlainText().toStdString();
+        EXPECT_NE(log.find(said + " Nothing was run."), std::string::npos) << log;
+        EXPECT_EQ(Find<QLabel>(page, "LabelStatus")->text().toStdString(), "not run: the run settings cannot be read");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("Error: " + said + " Nothing was run.\n"), std::string::npos) << run.output;
+        // Saved under another name, as a damaged project is; the user's file stays as written.
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        EXPECT_EQ(ReadFile(file), text);
+        // The saved copy holds the user's %Solver lines as written, not the defaults shown.
+        const auto solver = [](const std::string &t) {
+            const std::size_t at = t.find("\n%Solver");
+            return at == std::string::npos ? std::string() : t.substr(at, t.find("%END", at) - at);
+        };
+        std::string written = solver(text);
+        written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+        EXPECT_EQ(solver(ReadFile(saved)), written);
+    }
     messages.boxes.clear();
     EXPECT_TRUE(window.close());
 }
@@ -2944,7 +2999,17 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         EXPECT_EQ(boxes.find("ot in the file"), std::string::npos) << boxes;
         // beamrun names the same line through the same rule, and again in its last line.
         const std::string refusal = run + " Section " + section + ": " + cause(edited);
-        ExpectRunRefuses(editedFile, {"\n" + refusal + "\n", "\nThe run failed: " + refusal.substr(7) + "\n"});
+        const beamrun_testing::Run refused =
+            ExpectRunRefuses(editedFile, {"\n" + refusal + "\n", "\nThe run failed: " + refusal.substr(7) + "\n"});
+        // So does every error line that names the section.
+        std::istringstream lines(refused.output);
+        for (std::string line; std::getline(lines, line);)
+            for (std::size_t at = line.find(section); line.rfind("Error: ", 0) == 0 && at != std::string::npos;
+                 at = line.find(section, at + 1))
+                if (at + section.size() == line.size() || !std::isalnum(static_cast<unsigned char>(line[at + section.size()]))) {
+                    EXPECT_NE(line.find(cause(edited)), std::string::npos) << line;
+                    break;
+                }
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
         const std::string written = ReadFile(saved);
         ASSERT_NE(("\n" + written).find("\n" + lowerName), std::string::npos);
@@ -3049,21 +3114,35 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
 
 // A part's own section left out of the file, its line to its "%END": the open
 // names it as not in the file, and beamrun's refusal says the same, also in
-// its last line; the section read with it is said to be left out.
+// its last line; the section read with it is said to be left out. A drawing's
+// own section is said with the drawing, by both.
 TEST_F(HandEditedProject, APartsSectionNotInTheFileIsNamedSoByTheOpenAndBeamrun) {
     window.show();
     std::string example;
     ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
+    const std::string failed = "Failed to read section ";
+    const std::string notFound = " not found in file.";
     const struct {
-        const char *section;
-        const char *said;  // the open's words beside "Not in the file"
+        std::string section;
+        std::string absent;  // the open's words for the section
+        const char *said;    // and beside them
+        std::string run;     // beamrun's refusal, before the note
     } rows[] = {
-        {"%Electric", "\n%LedLinking is read only with %Electric: it is left out."},
-        {"%LED", "\nThe dice drawing's LED types are kept by name"},
-        {"%Glowmix", "\n%Conversion is read only with %Glowmix: it is left out."},
+        {"%Electric", "\nNot in the file: %Electric.\n", "\n%LedLinking is read only with %Electric: it is left out.",
+         failed + "%Electric."},
+        {"%LED", "\nNot in the file: %LED.\n", "\nThe dice drawing's LED types are kept by name", failed + "%LED."},
+        {"%Glowmix", "\nNot in the file: %Glowmix.\n", "\n%Conversion is read only with %Glowmix: it is left out.",
+         failed + "%Glowmix."},
+        {"%Materials", "\nNot in the file: %Materials.\n", "\nThe lamp drawing's materials are kept by name",
+         "Section %Materials" + notFound},
+        // A drawing's own: said with the drawing, by the open and by beamrun.
+        {"%BLOCKSPARAMETERS", "\n%Geometry: its %BLOCKSPARAMETERS section is not in the file.\n", "",
+         "Section %BLOCKSPARAMETERS" + notFound},
+        {"%BOUNDSPARAMETERS", "\n%Geometry: its %BOUNDSPARAMETERS section is not in the file.\n", "",
+         "Section %BOUNDSPARAMETERS" + notFound},
     };
     messages.answer = DlgResultNo;
-    for (const auto &[section, said] : rows) {
+    for (const auto &[section, absent, said, run] : rows) {
         SCOPED_TRACE(section);
         std::size_t at = example.find(std::string("\n") + section + "\r");
         if (at == std::string::npos)
@@ -3074,10 +3153,11 @@ TEST_F(HandEditedProject, APartsSectionNotInTheFileIsNamedSoByTheOpenAndBeamrun)
         const std::string file = Write("without.kvr", text);
         std::string boxes;
         EXPECT_FALSE(Open(file, &boxes));
-        EXPECT_NE(boxes.find(std::string("\nNot in the file: ") + section + ".\n"), std::string::npos) << boxes;
+        EXPECT_NE(boxes.find(absent), std::string::npos) << boxes;
         EXPECT_NE(boxes.find(said), std::string::npos) << boxes;
         const std::string refusal =
-            std::string("Failed to read section ") + section + ". Section " + section + " is not in the file.";
+            run + " Section " + (absent.rfind("\n%Geometry: ", 0) == 0 ? absent.substr(1, absent.size() - 2)
+                                                                        : section + " is not in the file.");
         ExpectRunRefuses(file, {"\nError: " + refusal + "\n", "\nThe run failed: " + refusal + "\n"});
         EXPECT_EQ(ReadFile(file), text);
     }

@@ -85,9 +85,10 @@ TEST(GridReader, CorruptedFixturesGiveTheirErrors) {
     const std::string noItems = ReplaceFirst(ReplaceFirst(good, "#GRID #GR1", ""), "#GRID #GR2", "");
     const Case cases[] = {
         {"section missing", ReplaceFirst(good, "%Geometry\r\n", "%Geo\r\n"),
-         "Error: Invalid project file. Section not found."},
+         "Error: Invalid project file. Section not found. Section %Geometry is not in the file."},
         {"blocks section missing", ReplaceAll(good, "%BLOCKS", "%BLOCKZ"),
-         "Error: Invalid project file. Section %BLOCK not found."},
+         "Error: Invalid project file. Section %BLOCK not found. Section %Geometry: its %BLOCKS section is not in the "
+         "file."},
         {"points token", ReplaceFirst(good, "points=6", "point=6"), "Error: Points not found. Section %GRIDS, line 7."},
         {"negative points", ReplaceFirst(good, "points=6", "points=-6"),
          "Error: Points not found. Section %GRIDS, line 7."},
@@ -238,7 +239,9 @@ TEST(GridReader, ParameterSectionsRefuseWhatDoesNotFit) {
     const Case cases[] = {
         {"too many IDs", "%BLOCKSPARAMETERS\n#PARAMETER1\nT0=1;\n" + ids + "#END\n%END\n", true,
          "Error: Invalid project file. Too many IDs in parameter 1 of section %BLOCKSPARAMETERS."},
-        {"section missing", "%BLOCKS\n%END\n", false, "Error: Section %BOUNDSPARAMETERS not found in file."},
+        {"section missing", "%Geometry\n%BLOCKS\n%END\n", false,
+         "Error: Section %BOUNDSPARAMETERS not found in file. Section %Geometry: its %BOUNDSPARAMETERS section is "
+         "not in the file."},
         {"an item absorbs the next", "%X\n%BOUNDSPARAMETERS\n#PARAMETER1\nR=0;\n3\n#PARAMETER2\nR=1;\n4\n#END\n%END\n",
          false,
          "Error: Invalid project file. Section %BOUNDSPARAMETERS, line 6: the item \"#PARAMETER1\" of line 3 has no "

@@ -129,9 +129,11 @@ TEST(StartUp, RefusedProjects) {
          ""},
         // The first section that cannot be read is named, not what follows from it.
         {"no materials section", [](LampProject &p) { p.materialsSection = "%Materialz"; },
-         "Error: Section %Materials not found in file.", ""},
+         "Error: Section %Materials not found in file. Section %Materials is not in the file.", ""},
         {"no parameter sections", [](LampProject &p) { p.parameterSections = false; },
-         "Error: Section %BLOCKSPARAMETERS not found in file.", ""},
+         "Error: Section %BLOCKSPARAMETERS not found in file. Section %Geometry: its %BLOCKSPARAMETERS section is not "
+         "in the file.",
+         ""},
         {"heterostructure 0.0002 off the axis", [](LampProject &p) { p.x0 = 0.0002; },
          "Error: Boundary with \"Heterostructure\" type must be adjacent to the symmetry axis.", ""},
         {"heterostructure 0.00005 off the axis", [](LampProject &p) { p.x0 = 0.00005; }, "", ""},

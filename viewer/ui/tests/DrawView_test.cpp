@@ -165,9 +165,10 @@ TEST_F(MainWindowTest, TheFarFieldOfALampWithoutLightOutSaysItsColourIsNone) {
                 << text;
             EXPECT_NE(text.find(std::string("Colour of the light out:          none: ") + c.why), std::string::npos)
                 << text;
-            if (c.absorbed)
+            if (c.absorbed) {
                 EXPECT_NE(text.find(std::string("Absorpted rays(%):                ") + c.absorbed), std::string::npos)
                     << text;
+            }
             for (const char *colour : {" x;", " y;", " CRI;", " Color_Temperature;"})
                 EXPECT_EQ(text.find(colour), std::string::npos) << colour << text;
             EXPECT_NE(text.find(" Radiant_Intensity;"), std::string::npos) << text;

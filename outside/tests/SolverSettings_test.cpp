@@ -4,6 +4,7 @@
 #include "outside/tests/OutsideTesting.h"
 
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -92,7 +93,15 @@ TEST(SolverSettings, ASettingGivenTwiceIsRefusedOrTakenOnce) {
         EXPECT_EQ(LoadSolverSection(settings, file, "%Solver", &warnings, &refusal), *c.refusal == 0);
         EXPECT_EQ(refusal, c.refusal);
         if (*c.refusal) {
-            EXPECT_EQ(settings.Lines(), TSolverSettings().Lines());
+            // Nothing of the section or of the earlier settings is taken, and
+            // Save writes the section back as the user wrote it.
+            EXPECT_EQ(settings.Value(Option("Nmesh")), TSolverSettings().Value(Option("Nmesh")));
+            EXPECT_EQ(settings.Value(Option("Nray")), TSolverSettings().Value(Option("Nray")));
+            std::vector<std::string> written;
+            std::istringstream lines(c.lines);
+            for (std::string line; std::getline(lines, line);)
+                written.push_back(line);
+            EXPECT_EQ(settings.Lines(), written);
             continue;
         }
         EXPECT_EQ(settings.Value(Option("Nray")), c.nray);

@@ -12,31 +12,24 @@ foreach(run "--Nray=20000" "--heat;2;--TimeMax=5")
     endif()
 endforeach()
 
-# The same lamp with an opaque lens, whose light never leaves it: a ray pass
-# into OUT/dark (dark_lens_rtr.cgs).
+# A ray pass of the lamp with one text of its file replaced, into OUT/folder.
 file(READ ${PROJECT_FILE} text)
-string(REPLACE "RERFINDEX=1.49;ABSORINDEX=0.05;OPAQUE=N;" "RERFINDEX=1.49;ABSORINDEX=0.05;OPAQUE=Y;" dark "${text}")
-if(dark STREQUAL text)
-    message(FATAL_ERROR "the example's lens material was not found")
-endif()
-file(MAKE_DIRECTORY ${OUT}/dark)
-file(WRITE ${OUT}/dark/dark_lens.kvr "${dark}")
-execute_process(COMMAND ${BEAMRUN} --Nray=20000 --threads 1 --no-progress dark_lens.kvr
-    WORKING_DIRECTORY ${OUT}/dark RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "beamrun on the opaque lens failed (${status}):\n${output}")
-endif()
+function(run_variant from to folder name what)
+    string(REPLACE "${from}" "${to}" variant "${text}")
+    if(variant STREQUAL text)
+        message(FATAL_ERROR "the example's ${what} was not found")
+    endif()
+    file(MAKE_DIRECTORY ${OUT}/${folder})
+    file(WRITE ${OUT}/${folder}/${name} "${variant}")
+    execute_process(COMMAND ${BEAMRUN} --Nray=20000 --threads 1 --no-progress ${name}
+        WORKING_DIRECTORY ${OUT}/${folder} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "beamrun on the ${what} failed (${status}):\n${output}")
+    endif()
+endfunction()
 
-# The same lamp with an infrared die, whose light leaves with nothing visible:
-# a ray pass into OUT/infrared (infrared_die_rtr.cgs).
-string(REPLACE "WlMax=450;" "WlMax=950;" infrared "${text}")
-if(infrared STREQUAL text)
-    message(FATAL_ERROR "the example's die was not found")
-endif()
-file(MAKE_DIRECTORY ${OUT}/infrared)
-file(WRITE ${OUT}/infrared/infrared_die.kvr "${infrared}")
-execute_process(COMMAND ${BEAMRUN} --Nray=20000 --threads 1 --no-progress infrared_die.kvr
-    WORKING_DIRECTORY ${OUT}/infrared RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "beamrun on the infrared die failed (${status}):\n${output}")
-endif()
+# An opaque lens, whose light never leaves the lamp (dark/dark_lens_rtr.cgs).
+run_variant("RERFINDEX=1.49;ABSORINDEX=0.05;OPAQUE=N;" "RERFINDEX=1.49;ABSORINDEX=0.05;OPAQUE=Y;" dark dark_lens.kvr
+    "lens material")
+# An infrared die, whose light leaves with nothing visible (infrared/infrared_die_rtr.cgs).
+run_variant("WlMax=450;" "WlMax=950;" infrared infrared_die.kvr "die")

@@ -902,6 +902,17 @@ int Hub::NReadChanges() {
 }
 
 bool Hub::CheckData() {
+    // Each drawing's judgements below read one copy written as a save writes
+    // it, made at the first and dropped however Check ends.
+    struct CheckCopies {
+        Hub &hub;
+        explicit CheckCopies(Hub &hub) : hub(hub) {
+            for (LibraryId id : {Geometry, Rotashape}) hub.Call<GmHoldCheckCopyFn>(id, "GmHoldCheckCopy");
+        }
+        ~CheckCopies() {
+            for (LibraryId id : {Geometry, Rotashape}) hub.Call<GmReleaseCheckCopyFn>(id, "GmReleaseCheckCopy");
+        }
+    } copies(*this);
     auto lamp = Library(Geometry).Entry<GmCheckDataFn>("GmCheckData");
     if (lamp && lamp() == 0)
         return false;

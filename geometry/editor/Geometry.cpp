@@ -512,6 +512,17 @@ double MergedEndsGap(const DwgKontur::BlockGridInput &input) {
 }  // namespace
 
 QString GeometrySession::WrittenAsSaved(QByteArray &text) {
+    DwgComplete &d = Document();
+    if (checkCopy.held && checkCopy.written && checkCopy.changeMark == d.ChangeCount) {
+        text = checkCopy.text;
+        return checkCopy.error;
+    }
+    const QString error = WriteScratchCopy(text);
+    if (checkCopy.held) checkCopy = {true, true, d.ChangeCount, text, error};
+    return error;
+}
+
+QString GeometrySession::WriteScratchCopy(QByteArray &text) {
     // The waiting marks and block clicks as applied. The file is a temporary
     // in the process's own folder that is never committed.
     DwgComplete &d = Document();
@@ -626,6 +637,13 @@ void GeometrySession::HoldFile() {
     heldGridsInFile = gridsInFile;
     heldOwnListed = ownListed;
 }
+
+void GeometrySession::HoldCheckCopy() {
+    checkCopy = {};
+    checkCopy.held = true;
+}
+
+void GeometrySession::ReleaseCheckCopy() { checkCopy = {}; }
 
 void GeometrySession::ReleaseFile(bool kept) {
     if (kept) {

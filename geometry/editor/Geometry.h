@@ -75,6 +75,11 @@ class GeometrySession final : public GeomEditorServices,
     // holds grids for are kept: the copy is no project file.
     void HoldFile();
     void ReleaseFile(bool kept);
+    // While the project's Check runs, its judgements (the grids' fit, the
+    // lamp's size) read one copy written as saved: the first writes it, the
+    // rest take it, or its failure, as it was. Dropped at the release.
+    void HoldCheckCopy();
+    void ReleaseCheckCopy();
     bool Check();
     // The first block whose grid, as a save writes it, the run would refuse
     // as off its edges: the run's words and the cure that works at the counts
@@ -161,8 +166,12 @@ class GeometrySession final : public GeomEditorServices,
     // The solver sections ("%GRIDS", "%BLOCKS" and the parameters) appended to the file.
     bool AppendSolverSections(const QString &file);
     // The drawing's section and the solver sections as a save writes them
-    // into text; "" or why they could not be written.
+    // into text; "" or why they could not be written. While Check holds a
+    // copy (HoldCheckCopy), that copy and its failure.
     QString WrittenAsSaved(QByteArray &text);
+    // The one writer of that copy: a scratch file in the process's exchange
+    // folder, read back into text and removed before it returns.
+    QString WriteScratchCopy(QByteArray &text);
     QString DrawingSection() const;
     // Check's and the Solver page's first refusals: the grids as the run reads
     // them, and for the dice their rules in the run's order, the LED types
@@ -241,6 +250,15 @@ class GeometrySession final : public GeomEditorServices,
     // The above while the host tries another project: the file of the project
     // that comes back when the host keeps it.
     QStringList heldGridsInFile;
+    // The copy Check's judgements share (HoldCheckCopy), with the drawing's
+    // change count it was written at: an edit in between writes it anew.
+    struct CheckCopy {
+        bool held = false;
+        bool written = false;
+        std::int32_t changeMark = -1;
+        QByteArray text;
+        QString error;
+    } checkCopy;
 
     BlockParamLibraries blockParams;
     CommLibrary comm;

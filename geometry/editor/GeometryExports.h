@@ -109,4 +109,10 @@ using GmGetGridsLostBySaveFn = const char16_t *(*)();
 // wrote aside, which is no project file); kept = 0 when the other one stays.
 using GmHoldFileFn = void (*)();
 using GmReleaseFileFn = void (*)(std::int32_t kept);
+// Private, for the project hub, around its Check: the checks in between that
+// read the drawing as a save writes it (GmCheckData's grids, GmGetLampSize)
+// share one copy, written at the first of them; a failed write stays failed
+// for each. The release drops it.
+using GmHoldCheckCopyFn = void (*)();
+using GmReleaseCheckCopyFn = void (*)();
 }

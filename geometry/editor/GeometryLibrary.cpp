@@ -187,6 +187,20 @@ LUCIDRA_EXPORT void GmReleaseFile(std::int32_t kept) {
     }
 }
 
+LUCIDRA_EXPORT void GmHoldCheckCopy() {
+    try {
+        Session().HoldCheckCopy();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void GmReleaseCheckCopy() {
+    try {
+        Session().ReleaseCheckCopy();
+    } catch (...) {
+    }
+}
+
 LUCIDRA_EXPORT const char16_t *GmExportToTextFile(const char16_t *file, std::int32_t frame) {
     static std::u16string exportErrorText;
     try {

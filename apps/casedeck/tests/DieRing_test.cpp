@@ -8,14 +8,22 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "platform/testing/FileSizeLimit.h"
 
 #include <QAction>
 #include <QDir>
 #include <QStatusBar>
 #include <QTextEdit>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -379,6 +387,148 @@ TEST_F(ScratchCopy, UnwritableCopyRefusesInsteadOfPassing) {
     EXPECT_EQ(QDir::current().entryList(QDir::Files), here);
     EXPECT_EQ(Check(), std::vector<std::string>{});
     EXPECT_EQ(Status(), Passed);
+}
+
+// The exchange folders of this process's editors as they are now (the
+// test's temporary folder is its own).
+QStringList ExchangeFolders() {
+    const QDir temporary(QDir::tempPath());
+    QStringList folders;
+    for (const QString &name : temporary.entryList({QStringLiteral("lucidra-mesh-*")}, QDir::Dirs))
+        folders << temporary.filePath(name);
+    return folders;
+}
+
+// The scratch copies Check writes, seen as the kernel sees their
+// temporaries made in the exchange folders: the events are queued by the
+// time Check returns, so nothing is waited for.
+class ScratchWatch {
+  public:
+    ScratchWatch() : descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        for (const QString &folder : ExchangeFolders())
+            folders[inotify_add_watch(descriptor, QFile::encodeName(folder).constData(), IN_CREATE)] =
+                folder.toStdString();
+    }
+    ~ScratchWatch() { ::close(descriptor); }
+    ScratchWatch(const ScratchWatch &) = delete;
+    ScratchWatch &operator=(const ScratchWatch &) = delete;
+    bool Watching() const { return descriptor >= 0 && !folders.empty() && !folders.count(-1); }
+
+    // The copies made in each folder since the last call.
+    std::map<std::string, int> Made() {
+        std::map<std::string, int> made;
+        alignas(inotify_event) char buffer[16384];
+        for (ssize_t n; (n = ::read(descriptor, buffer, sizeof buffer)) > 0;)
+            for (char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->len > 0 && std::strncmp(event->name, ".Check.$$$.", 11) == 0) ++made[folders[event->wd]];
+                at += sizeof(inotify_event) + event->len;
+            }
+        return made;
+    }
+
+  private:
+    int descriptor;
+    std::map<int, std::string> folders;
+};
+
+// No scratch copy is left in the exchange folders.
+std::vector<std::string> LeftCopies() {
+    std::vector<std::string> left;
+    for (const QString &folder : ExchangeFolders())
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("*Check.$$$*")},
+                                                          QDir::Files | QDir::Hidden | QDir::System))
+            left.push_back(QDir(folder).filePath(name).toStdString());
+    return left;
+}
+
+// Check judges the lamp's grids and its size against the far field on one
+// copy written as a save writes it, and the dice's rules on one of their own:
+// each drawing's copy is written once per Check, again at the next Check, and
+// gone when Check ends. Passed, checked again, and refused for the far field
+// (a radius of 1 mm applied on the Solver page), one after another in one window.
+TEST_F(ScratchCopy, CheckWritesEachDrawingsCopyOnce) {
+    dialogs.answer = MrNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(Check(), std::vector<std::string>{});
+    ScratchWatch watch;
+    ASSERT_TRUE(watch.Watching());
+    const auto onceEach = [&] {
+        const std::map<std::string, int> made = watch.Made();
+        // The lamp's and the dice's, each in its library's own folder.
+        ASSERT_EQ(made.size(), 2u) << testing::PrintToString(made);
+        for (const auto &[folder, copies] : made) EXPECT_EQ(copies, 1) << folder;
+        EXPECT_EQ(LeftCopies(), std::vector<std::string>{});
+    };
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Check(), std::vector<std::string>{});
+        EXPECT_EQ(Status(), Passed);
+        ASSERT_NO_FATAL_FAILURE(onceEach());
+    }
+    QWidget *solver = ShowPage(window, 10, "SolverPage");
+    ASSERT_NE(solver, nullptr);
+    TypeInto(solver, "Radius", "1");
+    ClickButton(solver, "ButtonApply");
+    editor = ShowPage(window, 1, "FormGeomMain");
+    watch.Made();
+    const std::vector<std::string> boxes = Check();
+    ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind("Far-field radius (1.000000 mm) is smaller than the lamp dimensions (", 0), 0u)
+        << boxes[0];
+    EXPECT_EQ(Status(), "The project did not pass the check.");
+    ASSERT_NO_FATAL_FAILURE(onceEach());
+}
+
+// A scratch copy that cannot be written is said once, in one box that names
+// the file and the cause, and Check does not pass: the exchange folders
+// taken away, and a file-size limit that cuts the copy. Once the cause is
+// gone, the same window's Check passes again.
+TEST_F(ScratchCopy, AFailedCopyIsSaidOnceWithItsFileAndCause) {
+    dialogs.answer = MrNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(Check(), std::vector<std::string>{});
+    const QStringList folders = ExchangeFolders();
+    ASSERT_FALSE(folders.isEmpty());
+    struct Cause {
+        const char *name;
+        const char *cause;
+        // What makes the write fail while it lives.
+        std::function<std::shared_ptr<void>()> make;
+    };
+    const Cause causes[] = {
+        {"the exchange folders taken away", "No such file or directory",
+         [&] {
+             for (const QString &folder : folders) EXPECT_TRUE(QDir().rename(folder, folder + ".away"));
+             return std::shared_ptr<void>(nullptr, [&](void *) {
+                 for (const QString &folder : folders) EXPECT_TRUE(QDir().rename(folder + ".away", folder));
+             });
+         }},
+        {"a file-size limit", "File too large",
+         [] { return std::make_shared<platform::testing::FileSizeLimit>(1024); }},
+    };
+    for (const Cause &cause : causes) {
+        SCOPED_TRACE(cause.name);
+        std::vector<std::string> boxes;
+        {
+            const std::shared_ptr<void> failing = cause.make();
+            boxes = Check();
+        }
+        ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+        std::vector<std::string> said;
+        for (const QString &folder : folders)
+            said.push_back("The grids could not be checked as the run reads them: Can not write file " +
+                           QDir(folder).filePath(QStringLiteral("Check.$$$")).toStdString() + ": " + cause.cause +
+                           ".");
+        EXPECT_NE(std::find(said.begin(), said.end(), boxes[0]), said.end()) << boxes[0];
+        EXPECT_EQ(Status(), "The project did not pass the check.");
+        EXPECT_EQ(LeftCopies(), std::vector<std::string>{});
+        EXPECT_EQ(Check(), std::vector<std::string>{});
+        EXPECT_EQ(Status(), Passed);
+    }
 }
 
 }  // namespace

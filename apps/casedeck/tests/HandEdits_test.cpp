@@ -3055,25 +3055,27 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         std::string section;
         const char *after;  // the section line is the first after this text
         std::string run;    // beamrun's refusal, before the cause
+        const char *owner;  // the section read with, named as when it is missing
     } rows[] = {
-        {"%Glowmix", "", failed + "%Glowmix."},
-        {"%LED", "", failed + "%LED."},
-        {"%Functions", "", failed + "%Functions."},
-        {"%Conversion", "\n%Glowmix", failed + "%Conversion."},
-        {"%LedLinking", "\n%Electric", failed + "%LedLinking."},
-        {"%BLOCKS", "", "Error: Invalid project file. Section %BLOCK not found."},
+        {"%Glowmix", "", failed + "%Glowmix.", "%Glowmix"},
+        {"%LED", "", failed + "%LED.", "%LED"},
+        {"%Functions", "", failed + "%Functions.", "%Functions"},
+        {"%Conversion", "\n%Glowmix", failed + "%Conversion.", "%Glowmix"},
+        {"%LedLinking", "\n%Electric", failed + "%LedLinking.", "%Electric"},
+        {"%BLOCKS", "", "Error: Invalid project file. Section %BLOCK not found.", "%Geometry"},
         {"%GRIDS", "",
          "Error: Grid in 7 blocks not found: \"Lens\" (ID=2), \"Encapsulant\" (ID=3), \"Encapsulant\" (ID=4), "
          "\"Encapsulant\" (ID=5), \"Encapsulant\" (ID=6), \"Die\" (ID=7), \"Phosphor\" (ID=8). Mesh them on the Grids "
-         "page of the lamp geometry."},
-        {"%BLOCKSPARAMETERS", "", "Error: Section %BLOCKSPARAMETERS not found in file."},
-        {"%BOUNDSPARAMETERS", "", "Error: Section %BOUNDSPARAMETERS not found in file."},
-        {"%BLOCKS", "\n%ActiveGeometry", "Error: Invalid project file. Section %BLOCK not found."},
-        {"%Materials", "", "Error: Section %Materials not found in file."},
-        {"%Geometry", "", "Error: Invalid project file. Section not found."},
-        {"%ActiveGeometry", "", "Error: Invalid project file. Section not found."},
+         "page of the lamp geometry.",
+         "%Geometry"},
+        {"%BLOCKSPARAMETERS", "", "Error: Section %BLOCKSPARAMETERS not found in file.", "%Geometry"},
+        {"%BOUNDSPARAMETERS", "", "Error: Section %BOUNDSPARAMETERS not found in file.", "%Geometry"},
+        {"%BLOCKS", "\n%ActiveGeometry", "Error: Invalid project file. Section %BLOCK not found.", "%ActiveGeometry"},
+        {"%Materials", "", "Error: Section %Materials not found in file.", "%Materials"},
+        {"%Geometry", "", "Error: Invalid project file. Section not found.", "%Geometry"},
+        {"%ActiveGeometry", "", "Error: Invalid project file. Section not found.", "%ActiveGeometry"},
     };
-    for (const auto &[section, after, run] : rows) {
+    for (const auto &[section, after, run, owner] : rows) {
         SCOPED_TRACE(section + " after " + after);
         std::string lowerName = section;
         for (char &ch : lowerName)
@@ -3098,8 +3100,9 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         EXPECT_NE(boxes.find(named(edited)), std::string::npos) << boxes;
         // Named by its line alone, never also as missing.
         EXPECT_EQ(boxes.find("ot in the file"), std::string::npos) << boxes;
-        // beamrun names the same line through the same rule, and again in its last line.
-        const std::string refusal = run + " Section " + section + ": " + cause(edited);
+        // beamrun names the same line through the same rule, and again in its
+        // last line, under the section it is read with, as a missing one is.
+        const std::string refusal = run + " Section " + owner + ": " + cause(edited);
         const beamrun_testing::Run refused =
             ExpectRunRefuses(editedFile, {"\n" + refusal + "\n", "\nThe run failed: " + refusal.substr(7) + "\n"});
         // So does every error line that names the section.

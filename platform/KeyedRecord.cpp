@@ -49,7 +49,7 @@ std::basic_string<Char> Compared(std::basic_string_view<Char> key) {
     return compared;
 }
 
-// Values mean the same when their text is the same, or when both are whole
+// Values mean the same when their text is the same, or when both are
 // numbers of the same value ("2e8" and "2E8", "0.5" and ".50").
 template <class Char>
 bool SameValue(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
@@ -133,6 +133,8 @@ std::string KeyGivenTwice(std::string_view key, std::string_view first, std::str
 std::u16string KeyGivenTwice(std::u16string_view key, std::u16string_view first, std::u16string_view again) {
     return Utf8ToUtf16(KeyGivenTwice(Utf16ToUtf8(key), Utf16ToUtf8(first), Utf16ToUtf8(again)));
 }
+
+bool SameKeyedValue(std::string_view a, std::string_view b) { return SameValue(a, b); }
 
 std::vector<KeyedItem<char>> KeyedItems(std::string_view record, char separator) { return Items(record, separator); }
 

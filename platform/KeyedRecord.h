@@ -34,6 +34,11 @@ std::vector<KeyedItem<char16_t>> KeyedItems(std::u16string_view record, char16_t
 // Keys are compared without regard to the case of ASCII letters, as every
 // reader of a section takes them ("conc" is "Conc").
 
+// Whether two values of one key mean the same: the same text, or numbers of
+// the same value ("2e8" and "2E8", "0.5" and ".50"). A reader that reads its
+// values first (a "," taken as ".") compares what it read.
+bool SameKeyedValue(std::string_view a, std::string_view b);
+
 // The cause of damage when a key of the record is given again with another
 // value: `the key "Conc" is given twice, as 1 and as 2.` (values as written,
 // trimmed); "" when the record holds no such key. Values compare as text, or

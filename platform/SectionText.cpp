@@ -288,16 +288,30 @@ std::string TrailerMissingText(std::string_view trailer) {
     return "its " + std::string(trailer) + " section is not in the file.";
 }
 
+namespace {
+
+// A section read with another is named with its owner, whether it is missing
+// or held under a name in another case, so both notes point at one place.
+std::string OwnedSectionNote(std::string_view text, std::string_view section, std::string_view owner,
+                             std::string_view within) {
+    if (const std::string cause = SectionNameInOtherCase(text, section, within); !cause.empty())
+        return " Section " + std::string(owner) + ": " + cause;
+    return " Section " + std::string(owner) + ": " + TrailerMissingText(section);
+}
+
+}  // namespace
+
 std::string AbsentSectionNote(std::string_view text, std::string_view section) {
     if (FindSectionLine(text, section) != std::string_view::npos)
         return "";
-    if (std::string note = OtherCaseNote(text, section, text); !note.empty())
-        return note;
     // Read only with the part's own section: said with it while the file holds it.
     const std::string_view owner = section == "%Conversion" ? "%Glowmix" : section == "%LedLinking" ? "%Electric" : "";
-    if (owner.empty() || FindSectionLine(text, owner) == std::string_view::npos)
+    if (owner.empty() || FindSectionLine(text, owner) == std::string_view::npos) {
+        if (std::string note = OtherCaseNote(text, section, text); !note.empty())
+            return note;
         return " Section " + std::string(section) + " is not in the file.";
-    return " Section " + std::string(owner) + ": " + TrailerMissingText(section);
+    }
+    return OwnedSectionNote(text, section, owner, text);
 }
 
 std::string AbsentSectionNote(std::string_view text, std::string_view section, std::string_view drawing) {
@@ -306,9 +320,7 @@ std::string AbsentSectionNote(std::string_view text, std::string_view section, s
         return AbsentSectionNote(text, drawing);
     if (FindSectionLine(stretch, section) != std::string_view::npos)
         return "";
-    if (std::string note = OtherCaseNote(text, section, stretch); !note.empty())
-        return note;
-    return " Section " + std::string(drawing) + ": " + TrailerMissingText(section);
+    return OwnedSectionNote(text, section, drawing, stretch);
 }
 
 int LineNumberAt(std::string_view text, std::size_t offset) {

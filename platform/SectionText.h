@@ -107,13 +107,15 @@ std::string OtherCaseNote(std::string_view text, std::string_view section, std::
 // it: "its %LedLinking section is not in the file."
 std::string TrailerMissingText(std::string_view trailer);
 // Said after a refusal of a section of the whole file that text does not
-// hold: OtherCaseNote, else for a section read with another " Section
-// %Electric: " and the text above, else " Section %Electric is not in the
-// file."; "" when text holds it.
+// hold: OtherCaseNote, else " Section %Electric is not in the file."; for a
+// section read with another (%LedLinking with %Electric) while the file holds
+// that one, the owner is named: " Section %Electric: " and the cause above or
+// the text above. "" when text holds it.
 std::string AbsentSectionNote(std::string_view text, std::string_view section);
 // The same for a solver section of a drawing ("%BLOCKS" of "%Geometry"),
-// searched within the drawing's stretch: OtherCaseNote, else " Section
-// %Geometry: its %BLOCKS section is not in the file.", as the open says it.
+// searched within the drawing's stretch and named with the drawing: " Section
+// %Geometry: its %BLOCKS section is not in the file." or " Section %Geometry:
+// line 812 holds "%blocks", ...", as the open says it.
 std::string AbsentSectionNote(std::string_view text, std::string_view section, std::string_view drawing);
 
 // The 1-based number of the line in which the byte at offset lies.

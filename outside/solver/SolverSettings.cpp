@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -98,85 +99,126 @@ std::string TSolverSettings::Apply(const std::vector<std::pair<std::size_t, std:
     return "";
 }
 
+namespace {
+
+// The text of an item as the line holds it: from the separator before it to
+// the one after it, that one included.
+std::string_view ItemPiece(std::string_view line, const platform::KeyedItem<char> &item) {
+    const char *start = item.keyed ? item.key.data() : item.value.data();
+    const std::size_t at = static_cast<std::size_t>(start - line.data());
+    const std::size_t before = line.rfind(';', at == 0 ? 0 : at - 1);
+    const std::size_t begin = before == std::string_view::npos || at == 0 ? 0 : before + 1;
+    const std::size_t after = line.find(';', at);
+    const std::size_t end = after == std::string_view::npos ? line.size() : after + 1;
+    return line.substr(begin, end - begin);
+}
+
+}  // namespace
+
 std::string TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings,
                                        int firstLine) {
-    std::vector<std::string> next = DefaultSolverOptionValues();
-    std::vector<std::string> kept;
+    const std::size_t nOptions = SolverOptions().size();
     const auto lineName = [firstLine](std::size_t k) {
         return firstLine > 0 ? "line " + std::to_string(firstLine + int(k)) : "an earlier line";
     };
-    // The settings' lines (those whose key names an option) as one record, a
-    // line an item or more, so that "Nray=3000;Nray=4000;" and the same on two
-    // lines are judged alike, by the rule of every keyed record.
     std::vector<std::string> texts(lines.size());
-    std::vector<int> options(lines.size(), -1);
-    std::string record;
-    std::vector<std::size_t> lineOf;  // the line of each byte of record
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        std::string &line = texts[k] = lines[k];
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        const std::size_t eq = line.find('=');
-        // Keys are read regardless of case, as the options file's are.
-        options[k] = eq == std::string::npos ? -1 : SolverOptionIndexAnyCase(Trimmed(line.substr(0, eq)));
-        if (options[k] < 0)
-            continue;
-        record += line + ";";
-        lineOf.resize(record.size(), k);
+        texts[k] = lines[k];
+        while (!texts[k].empty() && (texts[k].back() == '\r' || texts[k].back() == '\n'))
+            texts[k].pop_back();
     }
-    platform::KeyedItem<char> earlier, later;
-    if (platform::FindRepeatedKey(record, &earlier, &later)) {
-        const std::size_t first = lineOf[static_cast<std::size_t>(earlier.key.data() - record.data())];
-        const std::size_t again = lineOf[static_cast<std::size_t>(later.key.data() - record.data())];
-        std::string cause = platform::KeyGivenTwice(later.key, earlier.value, later.value);
-        if (first != again)
-            cause.insert(cause.size() - 1, " (first on " + lineName(first) + ")");
-        Clear();
-        // No value can be taken, but the save must not put defaults in the user's place.
-        refusedLines = texts;
-        return (firstLine > 0 ? lineName(again) + ": " : "") + cause;
-    }
-    std::vector<bool> set(next.size(), false);
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        // The same value again is the one setting: taken once.
-        const std::string line = options[k] >= 0 ? platform::FoldedRecord(texts[k]) : texts[k];
+    // The settings are one keyed record, a line an item or more: each item is
+    // read once, and the rule of a key given twice compares what was read, so
+    // "Imin=0,02;" and "Imin=0.02;" are one setting.
+    struct Reading {
+        std::string_view key, written;  // the first item of the setting, as written
+        std::size_t line = 0;
+        std::string value, error;       // as read
+        bool repeated = false;
+    };
+    std::vector<std::optional<Reading>> readings(nOptions);
+    struct Note {
+        int option;  // the setting a warning is about, -1 for a kept item
+        std::string text;
+    };
+    std::vector<Note> notes;
+    std::vector<std::string> kept;
+    std::string refusal;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
         const std::string where = firstLine > 0 ? lineName(k) + ": " : "";
-        if (Trimmed(line).empty())
-            continue;
-        const std::size_t eq = line.find('=');
-        const int option = options[k];
-        if (option < 0) {
-            // Kept, so that the save loses nothing, but named: a misspelt key
-            // would otherwise leave its setting at the default without a word.
-            if (warnings) {
-                const std::string key = Trimmed(line.substr(0, eq));
-                warnings->push_back(where +
-                                    (eq == std::string::npos ? "\"" + Trimmed(line) + "\" is no setting"
-                                                             : "the key \"" + key + "\" is not known") +
-                                    "; the line is kept as it is.");
-            }
-            kept.push_back(line);
-            continue;
+        const std::vector<platform::KeyedItem<char>> items = platform::KeyedItems(texts[k]);
+        std::vector<int> options(items.size(), -1);
+        bool settings = false;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            // Keys are read regardless of case, as the options file's are.
+            if (items[i].keyed)
+                options[i] = SolverOptionIndexAnyCase(std::string(items[i].key));
+            settings = settings || options[i] >= 0;
         }
-        if (set[static_cast<std::size_t>(option)])
-            continue;
-        set[static_cast<std::size_t>(option)] = true;
-        std::string text = Trimmed(line.substr(eq + 1));
-        if (!text.empty() && text.back() == ';')
-            text.pop_back();
-        std::string error;
-        std::string value = Normalized(static_cast<std::size_t>(option), text, &error);
-        if (error.empty())
-            next[static_cast<std::size_t>(option)] = std::move(value);
-        else if (warnings)
-            warnings->push_back(where + error + " The default is kept.");
+        std::string keptLine;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const platform::KeyedItem<char> &item = items[i];
+            if (options[i] < 0) {
+                // Kept, so that the save loses nothing, but named: a misspelt key
+                // would otherwise leave its setting at the default without a word.
+                notes.push_back({-1, where +
+                                         (item.keyed ? "the key \"" + std::string(item.key) + "\" is not known"
+                                                     : "\"" + std::string(item.value) + "\" is no setting") +
+                                         (settings ? "; it is kept as written." : "; the line is kept as it is.")});
+                keptLine += ItemPiece(texts[k], item);
+                continue;
+            }
+            const std::size_t option = static_cast<std::size_t>(options[i]);
+            std::string error;
+            std::string value = Normalized(option, std::string(item.value), &error);
+            std::optional<Reading> &reading = readings[option];
+            if (!reading) {
+                if (!error.empty())
+                    notes.push_back({options[i], where + error + " The default is kept."});
+                reading = Reading{item.key, item.value, k, std::move(value), std::move(error)};
+                continue;
+            }
+            // A value the option refuses is compared as written.
+            const std::string &read = reading->error.empty() ? reading->value : std::string(reading->written);
+            if (platform::SameKeyedValue(read, error.empty() ? value : std::string(item.value)))
+                continue;
+            if (refusal.empty()) {
+                refusal = platform::KeyGivenTwice(item.key, reading->written, item.value);
+                if (reading->line != k)
+                    refusal.insert(refusal.size() - 1, " (first on " + lineName(reading->line) + ")");
+                if (firstLine > 0)
+                    refusal = lineName(k) + ": " + refusal;
+            }
+            reading->repeated = true;
+        }
+        // A line of settings alone is written as the settings are; what else it
+        // holds is kept on a line of its own, so no item is lost or doubled.
+        if (!settings && !items.empty())
+            kept.push_back(texts[k]);
+        else if (!keptLine.empty())
+            kept.push_back(Trimmed(keptLine));
     }
-    if (next != values || kept != keptLines)
+    // A setting given twice with two values keeps its default: no value can be
+    // taken. The others are read all the same, so that the page shows them and
+    // an edit there saves them as they were.
+    std::vector<std::string> next = DefaultSolverOptionValues();
+    for (std::size_t option = 0; option < nOptions; ++option)
+        if (const std::optional<Reading> &reading = readings[option];
+            reading && !reading->repeated && reading->error.empty())
+            next[option] = reading->value;
+    if (warnings)
+        for (const Note &note : notes)
+            if (note.option < 0 || !readings[static_cast<std::size_t>(note.option)]->repeated)
+                warnings->push_back(note.text);
+    // Refused, the section is written back as the user wrote it until a
+    // setting is edited on the page.
+    std::vector<std::string> refused = refusal.empty() ? std::vector<std::string>() : texts;
+    if (next != values || kept != keptLines || refused != refusedLines)
         ++nChanges;
     values = std::move(next);
     keptLines = std::move(kept);
-    refusedLines.clear();
-    return "";
+    refusedLines = std::move(refused);
+    return refusal;
 }
 
 std::vector<std::string> TSolverSettings::Lines() const {
@@ -222,14 +264,15 @@ bool LoadSolverSection(TSolverSettings &settings, const std::string &file, const
     }
     if (found) {
         std::vector<std::string> read;
-        if (const std::string refused = settings.ReadLines(body, &read, sectionLine + 1); !refused.empty()) {
+        const std::string refused = settings.ReadLines(body, &read, sectionLine + 1);
+        if (warnings)
+            for (const std::string &warning : read)
+                warnings->push_back("Section " + section + ", " + warning);
+        if (!refused.empty()) {
             if (refusal)
                 *refusal = "Section " + section + ", " + refused;
             return false;
         }
-        if (warnings)
-            for (const std::string &warning : read)
-                warnings->push_back("Section " + section + ", " + warning);
     }
     else
         settings.Clear();

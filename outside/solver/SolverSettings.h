@@ -6,8 +6,8 @@
 #include <vector>
 
 // The Solver page's settings: one value text per solver option, in the option
-// table's order (SolverOptions()), and the "key=value;" lines of a section that
-// name no option, kept as they were read so that a save writes them back.
+// table's order (SolverOptions()), and the items of a section that name no
+// option, kept as they were read so that a save writes them back.
 //
 // The change count only grows: every stored change adds one, so a caller that
 // remembers a count knows whether anything changed since.
@@ -27,19 +27,22 @@ class TSolverSettings {
     // option ("Nray takes a count, not abc.").
     std::string Apply(const std::vector<std::pair<std::size_t, std::string>> &edits);
 
-    // The lines of a section body (without the section and "%END" lines): known
-    // keys take their value, a value the option refuses keeps the default and is
-    // reported in *warnings; other lines are kept and named in *warnings too.
-    // The settings are one keyed record: a setting given again with the same
-    // value is taken once, with another value (on its line or another) no
-    // value can be taken, so the section is refused: the settings are the
-    // defaults, the lines are written back as they were, and the refusal is returned ("line 12: the key "Nray" is given
+    // The lines of a section body (without the section and "%END" lines), each
+    // split into its "key=value;" items: an item whose key names an option
+    // gives its value, one the option refuses keeps the default and is reported
+    // in *warnings; other items are kept, and named in *warnings too. The
+    // settings are one keyed record: a setting given again with the same value
+    // (as read: "0,02" is "0.02") is taken once; with another value, on its line
+    // or another, the section is refused: that setting keeps its default, the
+    // others are read, the lines are written back as they were until a setting
+    // is edited, and the refusal is returned ("line 12: the key "Nray" is given
     // twice, ..."), else "". firstLine is the file's number of the first line,
     // for the words (0: none).
     std::string ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings,
                           int firstLine = 0);
     // The section body: one "key=value;" line per option in table order, then the
-    // kept lines; a refused body as it was read until a setting is edited.
+    // kept items (a line that held settings too gives its other items a line of
+    // their own); a refused body as it was read until a setting is edited.
     std::vector<std::string> Lines() const;
 
     // The value text as stored: blanks at the ends removed and, in numbers, ","
@@ -55,7 +58,8 @@ class TSolverSettings {
 
 // Reads the named section of a project file into the settings. An absent section
 // gives the defaults. False when the file cannot be read, or with *refusal
-// ("Section %Solver, line 12: ...") when the section is refused (defaults then too).
+// ("Section %Solver, line 12: ...") when the section is refused (the setting
+// given twice then keeps its default; *warnings are said all the same).
 bool LoadSolverSection(TSolverSettings &settings, const std::string &file, const std::string &section,
                        std::vector<std::string> *warnings, std::string *refusal = nullptr);
 // Said after the refusal by the fronts that do not run such a file.

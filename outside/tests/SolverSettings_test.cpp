@@ -62,51 +62,116 @@ TEST(SolverSettings, AbsentSectionOrBadStoredValueGivesDefaults) {
     EXPECT_FALSE(LoadSolverSection(settings, folder.File("missing.kvr"), "%Solver", nullptr));
 }
 
-// The settings are one keyed record: a setting given again with another
-// value, on its line or another, refuses the section naming the line, the key
-// and both values; with the same value it is the one setting.
-TEST(SolverSettings, ASettingGivenTwiceIsRefusedOrTakenOnce) {
+std::vector<std::string> SplitLines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The section's lines for the settings in table order, then the kept ones.
+std::vector<std::string> SavedLines(const TSolverSettings &settings, const std::vector<std::string> &kept) {
+    std::vector<std::string> lines;
+    for (const TSolverOption &option : SolverOptions())
+        lines.push_back(std::string(option.key) + "=" + settings.Value(Option(option.key)) + ";");
+    lines.insert(lines.end(), kept.begin(), kept.end());
+    return lines;
+}
+
+// A hand-edited section is split into its items once, and the reading and
+// the rule of a key given twice walk those items: every setting of a line is
+// read, whatever stands beside it; a setting given again with the same value
+// as read is the one setting; with another value the section is refused,
+// that setting keeps its default and the others are read. What names no
+// setting is said and kept, on a line without the settings, so a save writes
+// every item back once.
+TEST(SolverSettings, HandEditedSectionIsReadItemByItem) {
     TempFolder folder;
     const std::string file = folder.File("lamp.kvr");
+    using Values = std::vector<std::pair<const char *, const char *>>;
     const struct {
-        const char *lines;
-        const char *nray;  // the value taken, when not refused
+        const char *name;
+        const char *body;  // its first line is the file's line 3
+        Values values;     // the rest at their defaults
+        std::vector<std::string> warnings, kept;
         const char *refusal;
     } cases[] = {
-        {"Nray=3000;Nray=4000;", "", "Section %Solver, line 3: the key \"Nray\" is given twice, as 3000 and as 4000."},
-        {"Nray=3000;\nT=300;\nnray = 4000;", "",
+        {"an unknown key before a setting", "Foo=1;Nray=4000;", {{"Nray", "4000"}},
+         {"Section %Solver, line 3: the key \"Foo\" is not known; it is kept as written."}, {"Foo=1;"}, ""},
+        {"two settings on a line", "Nray=3000;Nmesh=5;", {{"Nray", "3000"}, {"Nmesh", "5"}}, {}, {}, ""},
+        {"a comma and a point", "Imin=0,02;\nImin=0.02;", {{"Imin", "0.02"}}, {}, {}, ""},
+        {"blanks and case", "  nray = 2000 ;IMIN= 0,5 ;\t\n\n T=310", {{"Nray", "2000"}, {"Imin", "0.5"}, {"T", "310"}},
+         {}, {}, ""},
+        {"a known and an unknown key, each kept once", "Nmesh=30; Foo = 1 ;Nray=20;Bar=2",
+         {{"Nmesh", "30"}, {"Nray", "20"}},
+         {"Section %Solver, line 3: the key \"Foo\" is not known; it is kept as written.",
+          "Section %Solver, line 3: the key \"Bar\" is not known; it is kept as written."},
+         {"Foo = 1 ;Bar=2"}, ""},
+        {"an item without \"=\"", "Nray=2000;verbose;\nquiet", {{"Nray", "2000"}},
+         {"Section %Solver, line 3: \"verbose\" is no setting; it is kept as written.",
+          "Section %Solver, line 4: \"quiet\" is no setting; the line is kept as it is."},
+         {"verbose;", "quiet"}, ""},
+        {"a value the setting refuses beside a good one", "Nmesh=abc;Nray=2000;", {{"Nray", "2000"}},
+         {"Section %Solver, line 3: Nmesh takes an integer, not \"abc\". The default is kept."}, {}, ""},
+        {"the same number written two ways", "Nray=3000; NRAY = 3E3 ;\nNray=3000;", {{"Nray", "3000"}}, {}, {}, ""},
+        {"an unknown key twice", "Foo=1;\nFoo=2;\nNray=3000;", {{"Nray", "3000"}},
+         {"Section %Solver, line 3: the key \"Foo\" is not known; the line is kept as it is.",
+          "Section %Solver, line 4: the key \"Foo\" is not known; the line is kept as it is."},
+         {"Foo=1;", "Foo=2;"}, ""},
+        // Refused: named as written, and the rest is read all the same.
+        {"one line", "Nray=3000;Nray=4000;", {}, {}, {},
+         "Section %Solver, line 3: the key \"Nray\" is given twice, as 3000 and as 4000."},
+        {"two lines, another case", "Nray=3000;\nT=320;\nnray = 4000;", {{"T", "320"}}, {}, {},
          "Section %Solver, line 5: the key \"nray\" is given twice, as 3000 and as 4000 (first on line 3)."},
-        {"Nray=3000;Nmesh=5;\nNmesh=6;", "",
-         "Section %Solver, line 4: the key \"Nmesh\" is given twice, as 5 and as 6 (first on line 3)."},
-        {"Nray=3000;Nray=3000;", "3000", ""},
-        {"Nray=3000; NRAY = 3E3 ;\nNray=3000;", "3000", ""},
-        // A key no setting has is kept as written, not judged.
-        {"Foo=1;\nFoo=2;\nNray=3000;", "3000", ""},
+        {"commas that differ", "Imin=0,02;Nray=500;\nImin=0,03;", {{"Nray", "500"}}, {}, {},
+         "Section %Solver, line 4: the key \"Imin\" is given twice, as 0,02 and as 0,03 (first on line 3)."},
+        {"with the other settings and an unknown key", "Nray=3000;Nmesh=5;\nNmesh=6;\nFoo=1;\nT=abc",
+         {{"Nray", "3000"}},
+         {"Section %Solver, line 5: the key \"Foo\" is not known; the line is kept as it is.",
+          "Section %Solver, line 6: T takes a real, not \"abc\". The default is kept."},
+         {"Foo=1;"}, "Section %Solver, line 4: the key \"Nmesh\" is given twice, as 5 and as 6 (first on line 3)."},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.lines);
-        WriteBytes(file, std::string("x\n%Solver\n") + c.lines + "\n%END\n");
+        SCOPED_TRACE(c.name);
+        WriteBytes(file, std::string("x\n%Solver\n") + c.body + "\n%END\n");
         TSolverSettings settings;
-        ASSERT_TRUE(settings.Apply({{Option("Nmesh"), "20"}}).empty());
+        // What came before is no part of the reading.
+        ASSERT_TRUE(settings.Apply({{Option("Radius"), "7"}}).empty());
         std::vector<std::string> warnings;
         std::string refusal;
         EXPECT_EQ(LoadSolverSection(settings, file, "%Solver", &warnings, &refusal), *c.refusal == 0);
         EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(warnings, c.warnings);
+        TSolverSettings expected;
+        for (const auto &[key, value] : c.values)
+            ASSERT_TRUE(expected.Apply({{Option(key), value}}).empty()) << key;
+        EXPECT_EQ(settings.Values(), expected.Values());
+        // Read again, the same lines are no change.
+        const int changes = settings.NChanges();
+        EXPECT_EQ(LoadSolverSection(settings, file, "%Solver", nullptr), *c.refusal == 0);
+        EXPECT_EQ(settings.NChanges(), changes);
+
+        std::vector<std::string> saved = settings.Lines();
         if (*c.refusal) {
-            // Nothing of the section or of the earlier settings is taken, and
-            // Save writes the section back as the user wrote it.
-            EXPECT_EQ(settings.Value(Option("Nmesh")), TSolverSettings().Value(Option("Nmesh")));
-            EXPECT_EQ(settings.Value(Option("Nray")), TSolverSettings().Value(Option("Nray")));
-            std::vector<std::string> written;
-            std::istringstream lines(c.lines);
-            for (std::string line; std::getline(lines, line);)
-                written.push_back(line);
-            EXPECT_EQ(settings.Lines(), written);
-            continue;
+            // Written back as the user wrote it until a setting is edited on
+            // the page; then the settings as read, with the edit.
+            EXPECT_EQ(saved, SplitLines(c.body));
+            ASSERT_TRUE(settings.Apply({{Option("Radius"), "9"}}).empty());
+            ASSERT_TRUE(expected.Apply({{Option("Radius"), "9"}}).empty());
+            EXPECT_EQ(settings.Values(), expected.Values());
+            saved = settings.Lines();
         }
-        EXPECT_EQ(settings.Value(Option("Nray")), c.nray);
-        for (const std::string &warning : warnings)
-            EXPECT_EQ(warning.find("Nray"), std::string::npos) << warning;
+        EXPECT_EQ(saved, SavedLines(expected, c.kept));
+        // The saved lines read back to the same settings, refused no more, and
+        // every kept item is named again, none as a setting.
+        TSolverSettings again;
+        std::vector<std::string> said;
+        EXPECT_EQ(again.ReadLines(saved, &said, 3), "");
+        EXPECT_EQ(again.Values(), settings.Values());
+        EXPECT_EQ(again.Lines(), saved);
+        for (const std::string &warning : said)
+            EXPECT_EQ(warning.find(" takes "), std::string::npos) << warning;
     }
 }
 

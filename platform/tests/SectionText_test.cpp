@@ -68,6 +68,41 @@ TEST(SectionText, ASectionHeldTwiceIsNamedWithBothLines) {
     }
 }
 
+// A section read with another is named under that one whether it is missing
+// or held in another case; one of the whole file is named by itself.
+TEST(SectionText, AnAbsentSectionIsNamedWithTheSectionItIsReadWith) {
+    const std::string drawings = "%Geometry\n%END\n%BLOCKS\n%END\n%ActiveGeometry\n%END\n%grids\n%END\n";
+    const std::string parts = "%Glowmix\n%END\n%conversion\n%END\n%LED\n%END\n";
+    const struct {
+        std::string text;
+        const char *section, *drawing;  // drawing: nullptr for a section of the whole file
+        const char *said;
+    } cases[] = {
+        {drawings, "%GRIDS", "%Geometry", " Section %Geometry: its %GRIDS section is not in the file."},
+        {drawings, "%GRIDS", "%ActiveGeometry",
+         " Section %ActiveGeometry: line 7 holds \"%grids\", which is not \"%GRIDS\": section names are matched "
+         "exactly."},
+        {drawings, "%BLOCKS", "%Geometry", ""},
+        {drawings, "%BLOCKS", "%ActiveGeometry", " Section %ActiveGeometry: its %BLOCKS section is not in the file."},
+        {parts, "%LedLinking", nullptr, " Section %LedLinking is not in the file."},
+        {parts + "%Electric\n%END\n", "%LedLinking", nullptr,
+         " Section %Electric: its %LedLinking section is not in the file."},
+        {parts, "%Conversion", nullptr,
+         " Section %Glowmix: line 3 holds \"%conversion\", which is not \"%Conversion\": section names are matched "
+         "exactly."},
+        {parts, "%Electric", nullptr, " Section %Electric is not in the file."},
+        {parts, "%glowmix", nullptr,
+         " Section %glowmix: line 1 holds \"%Glowmix\", which is not \"%glowmix\": section names are matched "
+         "exactly."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " of " + (c.drawing ? c.drawing : "the file"));
+        EXPECT_EQ(c.drawing ? platform::AbsentSectionNote(c.text, c.section, c.drawing)
+                            : platform::AbsentSectionNote(c.text, c.section),
+                  c.said);
+    }
+}
+
 TEST(SectionText, MaterialRecordsAgreeWithTheirCountAndEnd) {
     const struct {
         const char *text;

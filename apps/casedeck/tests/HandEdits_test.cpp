@@ -2184,6 +2184,107 @@ TEST_F(ExampleCasedeck, ARunSettingGivenTwiceIsRefusedOrTakenOnceAsEveryRecordKe
     EXPECT_TRUE(window.close());
 }
 
+// A "%Solver" section edited by hand, one case after another in one window:
+// every setting of a line is read whatever stands beside it, and the Solver
+// page shows what was read; a key it does not know is named and kept. With a
+// setting given twice with two values, the page still shows the others, the
+// run is refused, and an edit on the page then saves the user's other
+// settings with the edit, which beamrun runs.
+TEST_F(ExampleCasedeck, AHandEditedSolverSectionIsReadAsThePageShowsIt) {
+    window.show();
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string example = ReadFile(project);
+    const std::size_t begin = example.find('\n', example.find("\n%Solver") + 1) + 1;
+    const std::size_t end = example.find("%END", begin);
+    ASSERT_LT(begin, end);
+    const int firstLine = platform::LineNumberAt(example, begin);
+    const auto line = [firstLine](int k) { return "line " + std::to_string(firstLine + k); };
+    const auto solverLines = [](const std::string &text) {
+        const std::size_t at = text.find('\n', text.find("\n%Solver") + 1) + 1;
+        std::string body = text.substr(at, text.find("%END", at) - at);
+        body.erase(std::remove(body.begin(), body.end(), '\r'), body.end());
+        return "\n" + body;
+    };
+    const struct {
+        const char *name;
+        const char *body;
+        std::vector<std::pair<const char *, const char *>> shown;  // on the page after the open
+        std::string said;          // in the open's boxes
+        const char *refusal;       // after "Section %Solver, line N: "; "" when run
+        const char *run;           // beamrun's settings read from the project, on the edited or the saved file
+    } cases[] = {
+        {"settings beside others and an unknown key", "Foo=1;T=310;\r\n imin = 0,02 ;Radius=1200;\r\nImin=0.02;\r\n",
+         {{"T", "310"}, {"Imin", "0.02"}, {"Radius", "1200"}, {"Nmesh", "50"}},
+         "\n%Solver: Section %Solver, " + line(0) + ": the key \"Foo\" is not known; it is kept as written.", "",
+         "from the project: Imin=0.02, Radius=1200, T=310;"},
+        {"a setting given twice", "Radius=1200;Nmesh=30;\r\nNmesh=40;\r\nFoo=1;T=310;\r\n",
+         {{"T", "310"}, {"Radius", "1200"}, {"Nmesh", "50"}}, "",
+         "the key \"Nmesh\" is given twice, as 30 and as 40 (first on ", "from the project: Imin=0.5, Radius=1200, T=310;"},
+    };
+    const std::string saved = folder.File("saved.kvr");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = example.substr(0, begin) + c.body + example.substr(end);
+        const std::string file = folder.File("edited.kvr");
+        hub_testing::WriteBytes(file, text);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        messages.answer = DlgResultYes;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        QWidget *page = ShowPage(window, 10, "SolverPage");
+        ASSERT_NE(page, nullptr);
+        for (const auto &[key, value] : c.shown)
+            EXPECT_EQ(Find<QLineEdit>(page, key)->text().toStdString(), value) << key;
+        const beamrun_testing::Run run = Beamrun(file);
+        if (*c.refusal == 0) {
+            EXPECT_NE(boxes.find(c.said + "\n"), std::string::npos) << boxes;
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_NE(run.output.find("Warning: The project's run settings: " + c.said.substr(10) + "\n"),
+                      std::string::npos)
+                << run.output;
+            EXPECT_NE(run.output.find(c.run), std::string::npos) << run.output;
+        } else {
+            const std::string said = "Section %Solver, " + line(1) + ": " + c.refusal + line(0) + ").";
+            EXPECT_NE(boxes.find("\n%Solver: " + said), std::string::npos) << boxes;
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find("Error: " + said + " Nothing was run.\n"), std::string::npos) << run.output;
+            // Before an edit the save writes the section back as the user wrote it.
+            ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+            std::string written = c.body;
+            written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+            EXPECT_EQ(solverLines(ReadFile(saved)), "\n" + written);
+            // An edit on the page keeps what was read beside it.
+            TypeInto(page, "Imin", "0,5");
+            ClickButton(page, "ButtonApply");
+            EXPECT_EQ(Find<QLineEdit>(page, "Imin")->text().toStdString(), "0.5");
+            for (const auto &[key, value] : c.shown)
+                EXPECT_EQ(Find<QLineEdit>(page, key)->text().toStdString(), value) << key;
+        }
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        EXPECT_EQ(ReadFile(file), text);
+        // The saved section: every setting once, as read, then the kept item.
+        const std::string section = solverLines(ReadFile(saved));
+        for (const auto &[key, value] : c.shown)
+            EXPECT_NE(section.find("\n" + std::string(key) + "=" + value + ";\n"), std::string::npos) << section;
+        EXPECT_EQ(section.find("Nmesh=30"), std::string::npos) << section;
+        EXPECT_EQ(section.find("Nmesh=40"), std::string::npos) << section;
+        EXPECT_EQ(section.substr(section.rfind('\n', section.size() - 2)), "\nFoo=1;\n") << section;
+        // beamrun runs the saved file with the settings the page showed, the
+        // unknown key named again, where the open names it.
+        const beamrun_testing::Run again = Beamrun(saved);
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_NE(again.output.find(c.run), std::string::npos) << again.output;
+        EXPECT_NE(again.output.find("the key \"Foo\" is not known; the line is kept as it is.\n"), std::string::npos)
+            << again.output;
+    }
+    messages.boxes.clear();
+    dialogs.boxes.clear();
+    EXPECT_TRUE(window.close());
+}
+
 // The driving circuit edited by hand, one case after another in one window,
 // with the currents from the circuit: an element of every kind added on a node
 // of its own, a diode written from its higher node, and the supply turned
@@ -2954,25 +3055,27 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         std::string section;
         const char *after;  // the section line is the first after this text
         std::string run;    // beamrun's refusal, before the cause
+        const char *owner;  // the section read with, named as when it is missing
     } rows[] = {
-        {"%Glowmix", "", failed + "%Glowmix."},
-        {"%LED", "", failed + "%LED."},
-        {"%Functions", "", failed + "%Functions."},
-        {"%Conversion", "\n%Glowmix", failed + "%Conversion."},
-        {"%LedLinking", "\n%Electric", failed + "%LedLinking."},
-        {"%BLOCKS", "", "Error: Invalid project file. Section %BLOCK not found."},
+        {"%Glowmix", "", failed + "%Glowmix.", "%Glowmix"},
+        {"%LED", "", failed + "%LED.", "%LED"},
+        {"%Functions", "", failed + "%Functions.", "%Functions"},
+        {"%Conversion", "\n%Glowmix", failed + "%Conversion.", "%Glowmix"},
+        {"%LedLinking", "\n%Electric", failed + "%LedLinking.", "%Electric"},
+        {"%BLOCKS", "", "Error: Invalid project file. Section %BLOCK not found.", "%Geometry"},
         {"%GRIDS", "",
          "Error: Grid in 7 blocks not found: \"Lens\" (ID=2), \"Encapsulant\" (ID=3), \"Encapsulant\" (ID=4), "
          "\"Encapsulant\" (ID=5), \"Encapsulant\" (ID=6), \"Die\" (ID=7), \"Phosphor\" (ID=8). Mesh them on the Grids "
-         "page of the lamp geometry."},
-        {"%BLOCKSPARAMETERS", "", "Error: Section %BLOCKSPARAMETERS not found in file."},
-        {"%BOUNDSPARAMETERS", "", "Error: Section %BOUNDSPARAMETERS not found in file."},
-        {"%BLOCKS", "\n%ActiveGeometry", "Error: Invalid project file. Section %BLOCK not found."},
-        {"%Materials", "", "Error: Section %Materials not found in file."},
-        {"%Geometry", "", "Error: Invalid project file. Section not found."},
-        {"%ActiveGeometry", "", "Error: Invalid project file. Section not found."},
+         "page of the lamp geometry.",
+         "%Geometry"},
+        {"%BLOCKSPARAMETERS", "", "Error: Section %BLOCKSPARAMETERS not found in file.", "%Geometry"},
+        {"%BOUNDSPARAMETERS", "", "Error: Section %BOUNDSPARAMETERS not found in file.", "%Geometry"},
+        {"%BLOCKS", "\n%ActiveGeometry", "Error: Invalid project file. Section %BLOCK not found.", "%ActiveGeometry"},
+        {"%Materials", "", "Error: Section %Materials not found in file.", "%Materials"},
+        {"%Geometry", "", "Error: Invalid project file. Section not found.", "%Geometry"},
+        {"%ActiveGeometry", "", "Error: Invalid project file. Section not found.", "%ActiveGeometry"},
     };
-    for (const auto &[section, after, run] : rows) {
+    for (const auto &[section, after, run, owner] : rows) {
         SCOPED_TRACE(section + " after " + after);
         std::string lowerName = section;
         for (char &ch : lowerName)
@@ -2997,8 +3100,9 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         EXPECT_NE(boxes.find(named(edited)), std::string::npos) << boxes;
         // Named by its line alone, never also as missing.
         EXPECT_EQ(boxes.find("ot in the file"), std::string::npos) << boxes;
-        // beamrun names the same line through the same rule, and again in its last line.
-        const std::string refusal = run + " Section " + section + ": " + cause(edited);
+        // beamrun names the same line through the same rule, and again in its
+        // last line, under the section it is read with, as a missing one is.
+        const std::string refusal = run + " Section " + owner + ": " + cause(edited);
         const beamrun_testing::Run refused =
             ExpectRunRefuses(editedFile, {"\n" + refusal + "\n", "\nThe run failed: " + refusal.substr(7) + "\n"});
         // So does every error line that names the section.

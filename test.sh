@@ -18,8 +18,14 @@ if [ "${SANITIZE:-0}" = 1 ]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt
 elif [ "${SANITIZE:-0}" = thread ]; then
+    # clang with LLVM's OpenMP runtime: the Archer tool it loads tells the
+    # sanitizer about OpenMP's barriers, locks and reductions, which GCC's
+    # libgomp hides from it (every parallel loop would report false races).
     dir=build-tsan
-    scripts/configure.sh "$dir" RelWithDebInfo -DLUCIDRA_CHECKS=ON -DSANITIZE_THREAD=ON
+    llvm=/usr/lib/llvm-14
+    scripts/configure.sh "$dir" RelWithDebInfo -DLUCIDRA_CHECKS=ON -DSANITIZE_THREAD=ON \
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+    export OMP_TOOL_LIBRARIES=$llvm/lib/libarcher.so
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt
 else
     dir=build

@@ -51,5 +51,10 @@ function(lucidra_add_shared_library name)
     add_library(${name} SHARED ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name} PREFIX "lib")
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-    target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic)
+    # clang links the ThreadSanitizer runtime into programs only; a library
+    # takes its symbols from the program that loads it.
+    if(NOT SANITIZE_THREAD)
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
 endfunction()

@@ -14,6 +14,12 @@ packages=(
     libqt6opengl6-dev libgl-dev libgl1-mesa-dri
     libzip-dev libavformat-dev libavcodec-dev libswscale-dev ffmpeg
 )
+# The ThreadSanitizer build (SANITIZE=thread ./test.sh) uses clang with LLVM's
+# OpenMP runtime and its Archer tool, which tell the sanitizer about OpenMP's
+# barriers and locks; GCC's libgomp hides them from it.
+if [ "${SANITIZE:-0}" = thread ]; then
+    packages+=(clang-14 libclang-rt-14-dev libomp-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

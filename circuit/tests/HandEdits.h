@@ -129,8 +129,11 @@ inline std::vector<Edit> EditsOf(const std::string &project) {
     std::size_t nblockLine = linking;
     while (nblockLine < linkingEnd && Lines::Plain(base.lines[nblockLine]).rfind("Nblock=", 0) != 0)
         ++nblockLine;
-    for (const auto &[what, at] : {std::pair{"node", nodes}, std::pair{"element", elements},
-                                   std::pair{"node-source", sources}}) {
+    for (const auto &count : {std::pair{"node", nodes}, std::pair{"element", elements},
+                              std::pair{"node-source", sources}}) {
+        // Named, not bound: clang 14 lets no lambda capture a structured binding.
+        const char *what = count.first;
+        const auto at = count.second;
         for (const int delta : {1, -1}) {
             if (number(at) + delta < 0)
                 continue;

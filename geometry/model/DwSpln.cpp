@@ -1599,9 +1599,11 @@ void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
         // widens the tolerance to twice its distance.
         const CurveXy at{target.X, target.Y};
         const int segment = node != 0 ? node - 1 : k;
-        const auto [offCurve, uP] =
+        // Named, not bound: clang 14 lets no lambda capture a structured binding.
+        const std::pair<double, double> nearest =
             node != 0 ? std::pair<double, double>{0.0, double(node - 1)}
                       : NearestOnCurve(original, at, double(segment - 1), double(segment));
+        const double offCurve = nearest.first, uP = nearest.second;
         const double tolerance = std::max(0.5 * GeomZero, 2 * offCurve);
         auto makePiece = [&](const std::vector<std::uint16_t> &list, int fromNode) {
             std::vector<PieceNode> piece;

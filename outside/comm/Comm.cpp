@@ -11,6 +11,7 @@
 #include "outside/comm/WaitPanel.h"
 #include "outside/comm/WindowTies.h"
 #include "platform/Export.h"
+#include "platform/PostedHandOver.h"
 #include "platform/Utf16.h"
 
 #include <QApplication>
@@ -61,7 +62,14 @@ std::int32_t OnGui(std::function<std::int32_t()> work) {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         return work();
-    QMetaObject::invokeMethod(app, [work] { work(); }, Qt::QueuedConnection);
+    platform::BeforePost(app);
+    QMetaObject::invokeMethod(
+        app,
+        [app, work] {
+            platform::AfterPost(app);
+            work();
+        },
+        Qt::QueuedConnection);
     return 1;
 }
 

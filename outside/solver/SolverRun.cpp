@@ -4,6 +4,7 @@
 #include "apps/beamrun/ResultFiles.h"
 #include "outside/solver/front/CircuitFile.h"
 #include "platform/HeldTemporaries.h"
+#include "platform/PostedHandOver.h"
 #include "platform/Utf16.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,12 @@ struct EndEvent : QEvent {
     explicit EndEvent(bool ok) : QEvent(EndEventType()), ok(ok) {}
     bool ok;
 };
+
+// From the worker (or the solver's threads) to the GUI thread.
+void Post(TSolverRun *run, QEvent *event) {
+    platform::BeforePost(run);
+    QCoreApplication::postEvent(run, event);
+}
 
 // The solver's callback carries no context; the library runs one job at a time.
 std::atomic<TSolverRun *> activeRun{nullptr};
@@ -86,13 +93,13 @@ const char *TSolverRun::StageName(int stage) {
 bool TSolverRun::OnCircuitProgress(std::int32_t percent) {
     TSolverRun *run = activeRun.load();
     if (run && percent >= 0)
-        QCoreApplication::postEvent(run, new ProgressEvent(percent));
+        Post(run, new ProgressEvent(percent));
     return run && !run->stopRequested;
 }
 
 void TSolverRun::OnSolverMessage(const char16_t *line) {
     if (TSolverRun *run = activeRun.load(); run && line)
-        QCoreApplication::postEvent(run, new LineEvent(platform::Utf16ToUtf8(line)));
+        Post(run, new LineEvent(platform::Utf16ToUtf8(line)));
 }
 
 std::string TSolverRun::Bind(const std::string &folder) {
@@ -212,7 +219,7 @@ void TSolverRun::Work(Request request) {
     try {
         if (request.circuit) {
             ok = RunCircuit(request);
-            QCoreApplication::postEvent(this, new EndEvent(ok));
+            Post(this, new EndEvent(ok));
             return;
         }
         const char16_t *started =
@@ -247,7 +254,7 @@ void TSolverRun::Work(Request request) {
         OnSolverMessage(u"Error: Exception.");
         ok = false;
     }
-    QCoreApplication::postEvent(this, new EndEvent(ok));
+    Post(this, new EndEvent(ok));
 }
 
 void TSolverRun::Stop() {
@@ -324,6 +331,7 @@ void TSolverRun::Abort() {
 }
 
 void TSolverRun::customEvent(QEvent *event) {
+    platform::AfterPost(this);
     if (event->type() == LineEventType()) {
         const std::string &line = static_cast<LineEvent *>(event)->line;
         if (line.rfind("Error:", 0) == 0 && firstError.empty())

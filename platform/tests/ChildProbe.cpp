@@ -157,15 +157,18 @@ int main(int argc, char **argv) {
             std::fclose(exchange);
         std::printf("writing\n");
         std::fflush(stdout);
-        // With "pipe", sigsuspend rather than pause: ThreadSanitizer then
-        // delivers a signal it held back when the wait begins.
+        // Not pause: ThreadSanitizer holds a signal back and delivers it at a
+        // later call it intercepts. With "pipe", sigsuspend, where it delivers
+        // one it held back when the wait begins; with the program's own
+        // handler, short sleeps, since a second Ctrl-C that comes while the
+        // handler of the first still runs is held back past that too.
         sigset_t mask;
         ::sigprocmask(SIG_SETMASK, nullptr, &mask);
         for (;;)
             if (std::string(argv[3]) == "pipe")
                 ::sigsuspend(&mask);
             else
-                pause();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (mode == "steps" && argc == 6) {
         HandleInterrupts(argv[5]);

@@ -143,16 +143,21 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
     const int nCells = farField.NCells();
     SetProgress(0, std::max<std::int64_t>(nRays, 1));
 
+    // The photometric layout of a chunk, copied before the threads start: a
+    // thread makes a chunk while another merges its sums into ies.
+    TIesTallies iesLayout;
+    if (ies.active) {
+        iesLayout = ies;
+        iesLayout.header.clear();
+    }
     // A chunk's tallies: the far field's layout, empty.
     auto makeChunk = [&] {
         auto part = std::make_unique<TChunkTallies>();
         part->cells.resize(static_cast<std::size_t>(nCells) + 1);
         part->tallies.histogramMode = farField.tallies.histogramMode;
         std::copy(std::begin(farField.tallies.edges), std::end(farField.tallies.edges), part->tallies.edges);
-        if (ies.active) {
-            part->ies = ies;
-            part->ies.header.clear();
-        }
+        if (iesLayout.active)
+            part->ies = iesLayout;
         part->Clear();
         return part;
     };

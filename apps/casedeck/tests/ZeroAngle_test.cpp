@@ -695,7 +695,11 @@ TEST_F(ZeroAngle, ASplineLensFarOutIsSplitAtItsNode) {
                   {false, 75, false, 2000, off},  {true, 97.3, false, 2000, on},  {false, 97.3, true, 2000, off},
                   {true, 105, true, 2000, on},    {false, 75, true, 2000, on},    {true, 97.3, true, 4000, off},
                   {false, 90, false, 5000, off},  {true, 97.3, true, 5000, on}};
-    for (const auto &[arc, turn, mirrored, out, click] : lenses) {
+    for (const auto &row : lenses) {
+        // Named, not bound: clang 14 lets no lambda capture a structured binding.
+        const bool arc = row.arc, mirrored = row.mirrored;
+        const double turn = row.turn, out = row.out;
+        const QPoint click = row.click;
         const char *cure = arc ? "Split arc Id=" : "Split line Id=";
         SCOPED_TRACE(testing::Message() << cure << " turned " << turn << (mirrored ? " mirrored" : "") << " at "
                                         << out << " mm, clicked " << click.x() << ", " << click.y());

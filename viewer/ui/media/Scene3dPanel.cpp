@@ -67,8 +67,10 @@ Scene3dPanel::Scene3dPanel(ViewTransform3d &transform, std::function<void()> red
         auto *button = Button(zoom, name, text, factor > 1 ? "Zoom in" : "Zoom out");
         button->setFixedWidth(30);
         zoomRow->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [&transform, redraw, factor] {
-            transform.ZoomView3d(factor);
+        // Named, not bound: clang 14 lets no lambda capture a structured binding.
+        const double by = factor;
+        connect(button, &QPushButton::clicked, this, [&transform, redraw, by] {
+            transform.ZoomView3d(by);
             redraw();
         });
     }

@@ -161,6 +161,7 @@ std::string TSolverRun::Start(const Request &request) {
     stop = TStopRequest();
     firstError.clear();
     loopStopped = false;
+    circuitLoopStopped = false;
     settledAtStart = platform::SettledSets();
     stoppedAfterCommit = false;
     lastStopLine.clear();
@@ -210,7 +211,7 @@ bool TSolverRun::RunCircuit(const Request &request) {
     const TCircuitReport report = ReadCircuitReport(results);
     for (const std::string &warning : report.warnings)
         OnSolverMessage(U16(warning).c_str());
-    loopStopped = report.stopped;
+    circuitLoopStopped = report.stopped;
     return true;
 }
 
@@ -302,6 +303,8 @@ void TSolverRun::Finish(bool ok) {
     if (worker.joinable())
         worker.join();
     heat.SetDice(endDiceK);
+    if (circuitRun)
+        loopStopped = circuitLoopStopped;
     Forget();
     Poll();
     TRunEnd end;

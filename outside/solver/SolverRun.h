@@ -125,6 +125,9 @@ class TSolverRun : public QObject {
     TStopRequest stop;  // the GUI thread's only
     std::string firstError;
     bool loopStopped = false;  // the solver said it stopped a loop
+    // The circuit solver's own word on it, written by the worker alone and
+    // read after the join, so the GUI thread never shares it mid-run.
+    bool circuitLoopStopped = false;
     unsigned settledAtStart = 0;      // platform::SettledSets when the run began
     bool stoppedAfterCommit = false;  // the first Stop came once its results were committed
     std::string lastStopLine;  // the last such line, to leave out its loop's completion

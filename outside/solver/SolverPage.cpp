@@ -533,12 +533,14 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
             TSolverSettings saved;
             std::vector<std::string> warnings;
             std::string refusal;
-            if (!LoadSolverSection(saved, project, state.Section(), &warnings, &refusal))
+            const bool read = LoadSolverSection(saved, project, state.Section(), &warnings, &refusal);
+            // The other lines' warnings are said with a refusal too.
+            for (const std::string &warning : warnings)
+                linesBeforeRun.push_back("Warning: " + warning);
+            if (!read)
                 return refusal.empty() ? refuse("The project file " + project + " cannot be read; nothing was run.",
                                                 "not run: the project file cannot be read")
                                        : refuse(refusal + SettingsRefusalEnd, SettingsRefusalStatus);
-            for (const std::string &warning : warnings)
-                linesBeforeRun.push_back("Warning: " + warning);
             values = saved.Values();
             fileAsShown = false;
             break;

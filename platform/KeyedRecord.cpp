@@ -2,6 +2,7 @@
 
 #include "platform/Utf16.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -20,21 +21,35 @@ std::basic_string_view<Char> Trimmed(std::basic_string_view<Char> text) {
 }
 
 template <class Char>
-std::vector<KeyedItem<Char>> Items(std::basic_string_view<Char> record, Char separator) {
+std::vector<KeyedItem<Char>> Items(std::basic_string_view<Char> record, Char separator,
+                                   const std::function<bool(std::basic_string_view<Char>)> &restOfRecord = {}) {
     std::vector<KeyedItem<Char>> items;
     for (std::size_t begin = 0; begin <= record.size();) {
         std::size_t end = record.find(separator, begin);
         if (end == std::basic_string_view<Char>::npos)
             end = record.size();
         const std::basic_string_view<Char> item = Trimmed(record.substr(begin, end - begin));
-        begin = end + 1;
-        if (item.empty())
+        const std::basic_string_view<Char> piece = record.substr(begin, std::min(end + 1, record.size()) - begin);
+        if (item.empty()) {
+            begin = end + 1;
             continue;
+        }
         const std::size_t equals = item.find(Char('='));
-        if (equals == std::basic_string_view<Char>::npos)
-            items.push_back({{}, item, false});
-        else
-            items.push_back({Trimmed(item.substr(0, equals)), Trimmed(item.substr(equals + 1)), true});
+        if (equals == std::basic_string_view<Char>::npos) {
+            items.push_back({{}, item, false, piece});
+        } else if (const std::basic_string_view<Char> key = Trimmed(item.substr(0, equals));
+                   restOfRecord && restOfRecord(key)) {
+            std::basic_string_view<Char> rest = Trimmed(record.substr(begin));
+            const std::size_t value = static_cast<std::size_t>(item.data() - rest.data()) + equals + 1;
+            const std::basic_string_view<Char> whole = record.substr(begin);
+            if (!rest.empty() && rest.back() == separator)
+                rest.remove_suffix(1);
+            items.push_back({key, Trimmed(rest.substr(value)), true, whole});
+            break;
+        } else {
+            items.push_back({key, Trimmed(item.substr(equals + 1)), true, piece});
+        }
+        begin = end + 1;
     }
     return items;
 }
@@ -136,7 +151,10 @@ std::u16string KeyGivenTwice(std::u16string_view key, std::u16string_view first,
 
 bool SameKeyedValue(std::string_view a, std::string_view b) { return SameValue(a, b); }
 
-std::vector<KeyedItem<char>> KeyedItems(std::string_view record, char separator) { return Items(record, separator); }
+std::vector<KeyedItem<char>> KeyedItems(std::string_view record, char separator,
+                                        const std::function<bool(std::string_view key)> &restOfRecord) {
+    return Items(record, separator, restOfRecord);
+}
 
 std::vector<KeyedItem<char16_t>> KeyedItems(std::u16string_view record, char16_t separator) {
     return Items(record, separator);

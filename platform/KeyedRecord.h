@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,17 +19,22 @@ namespace platform {
 
 // One item of a record, as views into the record: key and value without the
 // blanks and tabs around them. An item without "=" is not keyed: its key is
-// empty and its value the item.
+// empty and its value the item. Its piece is the item as the record holds it,
+// blanks and its own separator included.
 template <class Char>
 struct KeyedItem {
     std::basic_string_view<Char> key;
     std::basic_string_view<Char> value;
     bool keyed = true;
+    std::basic_string_view<Char> piece = {};
 };
 
 // The record's items in order, split at each separator; items that are blank
-// are left out.
-std::vector<KeyedItem<char>> KeyedItems(std::string_view record, char separator = ';');
+// are left out. An item whose key restOfRecord takes (a file name, which may
+// hold the separator) has the rest of the record as its value, less a final
+// separator, and is the last item.
+std::vector<KeyedItem<char>> KeyedItems(std::string_view record, char separator = ';',
+                                        const std::function<bool(std::string_view key)> &restOfRecord = {});
 std::vector<KeyedItem<char16_t>> KeyedItems(std::u16string_view record, char16_t separator = u';');
 
 // Keys are compared without regard to the case of ASCII letters, as every

@@ -401,6 +401,8 @@ int main(int argc, char **argv) {
     }
     // A setting the project gives twice with different values: neither is run.
     if (!settingsRefusal.empty()) {
+        for (const std::string &warning : settingsWarnings)
+            std::printf("Warning: The project's run settings: %s\n", warning.c_str());
         std::printf("Error: %s%s\n", settingsRefusal.c_str(), SettingsRefusalEnd);
         return 1;
     }

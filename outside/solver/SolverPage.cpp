@@ -179,7 +179,7 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
     buttonRun->setObjectName("ButtonRun");
     buttonStop = new QPushButton("Stop", this);
     buttonStop->setObjectName("ButtonStop");
-    connect(buttonApply, &QPushButton::clicked, this, [this] { Apply(); });
+    connect(buttonApply, &QPushButton::clicked, this, [this] { Apply(true); });
     connect(buttonRun, &QPushButton::clicked, this, [this] { RunClicked(); });
     connect(buttonStop, &QPushButton::clicked, this, [this] { StopClicked(); });
 
@@ -399,7 +399,7 @@ void TSolverPage::SettlePending(bool apply) {
         ShowSettings();
         ShowStatus("ready", false);
     } else if (!PendingText().empty()) {
-        Apply();
+        Apply(true);
     }
 }
 
@@ -424,7 +424,7 @@ void TSolverPage::FieldLeft(std::size_t option) {
     SetField(option, state.Settings().Value(option));
 }
 
-bool TSolverPage::Apply() {
+bool TSolverPage::Apply(bool byUser) {
     if (run.Running())
         return false;
     std::vector<std::pair<std::size_t, std::string>> edits;
@@ -439,7 +439,8 @@ bool TSolverPage::Apply() {
         }
         edits.emplace_back(i, FieldText(i));
     }
-    state.Settings().Apply(edits);
+    // Run applies too, but only the user's Apply takes the page over a refused section.
+    state.Settings().Apply(edits, byUser);
     ShowSettings();
     ShowStatus("ready", false);
     return true;
@@ -466,7 +467,7 @@ void TSolverPage::StopClicked() {
 bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
     // Run applies the page's own settings as typed; what waits on the other
     // pages is settled as a save settles it.
-    if (run.Running() || !Apply())
+    if (run.Running() || !Apply(false))
         return false;
     const TPageHost &host = state.Host();
     if (host.settleEdits && !host.settleEdits())
@@ -532,12 +533,14 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
             TSolverSettings saved;
             std::vector<std::string> warnings;
             std::string refusal;
-            if (!LoadSolverSection(saved, project, state.Section(), &warnings, &refusal))
+            const bool read = LoadSolverSection(saved, project, state.Section(), &warnings, &refusal);
+            // The other lines' warnings are said with a refusal too.
+            for (const std::string &warning : warnings)
+                linesBeforeRun.push_back("Warning: " + warning);
+            if (!read)
                 return refusal.empty() ? refuse("The project file " + project + " cannot be read; nothing was run.",
                                                 "not run: the project file cannot be read")
                                        : refuse(refusal + SettingsRefusalEnd, SettingsRefusalStatus);
-            for (const std::string &warning : warnings)
-                linesBeforeRun.push_back("Warning: " + warning);
             values = saved.Values();
             fileAsShown = false;
             break;

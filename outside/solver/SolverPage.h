@@ -58,7 +58,7 @@ class TSolverPage : public QWidget {
     void SettlePending(bool apply);
 
     // The controls' actions, as their buttons call them.
-    bool Apply();
+    bool Apply(bool byUser);
     void RunClicked();
     void StopClicked();
 

@@ -78,7 +78,7 @@ std::string TSolverSettings::Normalized(std::size_t option, const std::string &t
     return "";
 }
 
-std::string TSolverSettings::Apply(const std::vector<std::pair<std::size_t, std::string>> &edits) {
+std::string TSolverSettings::Apply(const std::vector<std::pair<std::size_t, std::string>> &edits, bool replacesRefused) {
     std::vector<std::string> next = values;
     for (const auto &[option, text] : edits) {
         if (option >= next.size())
@@ -95,25 +95,15 @@ std::string TSolverSettings::Apply(const std::vector<std::pair<std::size_t, std:
             // The user set the settings on the page: they replace the refused lines.
             refusedLines.clear();
         }
+    // Applied on the page after a refusal, the settings shown are the user's
+    // choice, the same values or not.
+    if (replacesRefused && !refusedLines.empty()) {
+        ++nChanges;
+        refusedLines.clear();
+    }
     values = std::move(next);
     return "";
 }
-
-namespace {
-
-// The text of an item as the line holds it: from the separator before it to
-// the one after it, that one included.
-std::string_view ItemPiece(std::string_view line, const platform::KeyedItem<char> &item) {
-    const char *start = item.keyed ? item.key.data() : item.value.data();
-    const std::size_t at = static_cast<std::size_t>(start - line.data());
-    const std::size_t before = line.rfind(';', at == 0 ? 0 : at - 1);
-    const std::size_t begin = before == std::string_view::npos || at == 0 ? 0 : before + 1;
-    const std::size_t after = line.find(';', at);
-    const std::size_t end = after == std::string_view::npos ? line.size() : after + 1;
-    return line.substr(begin, end - begin);
-}
-
-}  // namespace
 
 std::string TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings,
                                        int firstLine) {
@@ -143,10 +133,15 @@ std::string TSolverSettings::ReadLines(const std::vector<std::string> &lines, st
     };
     std::vector<Note> notes;
     std::vector<std::string> kept;
-    std::string refusal;
+    std::vector<std::string> causes, repeatedKeys;
     for (std::size_t k = 0; k < texts.size(); ++k) {
         const std::string where = firstLine > 0 ? lineName(k) + ": " : "";
-        const std::vector<platform::KeyedItem<char>> items = platform::KeyedItems(texts[k]);
+        // A file name may hold ";": its value is the rest of the line, less the final ";".
+        const std::vector<platform::KeyedItem<char>> items =
+            platform::KeyedItems(texts[k], ';', [](std::string_view key) {
+                const int option = SolverOptionIndexAnyCase(std::string(key));
+                return option >= 0 && std::string(SolverOptions()[std::size_t(option)].kind) == "file";
+            });
         std::vector<int> options(items.size(), -1);
         bool settings = false;
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -165,7 +160,7 @@ std::string TSolverSettings::ReadLines(const std::vector<std::string> &lines, st
                                          (item.keyed ? "the key \"" + std::string(item.key) + "\" is not known"
                                                      : "\"" + std::string(item.value) + "\" is no setting") +
                                          (settings ? "; it is kept as written." : "; the line is kept as it is.")});
-                keptLine += ItemPiece(texts[k], item);
+                keptLine += item.piece;
                 continue;
             }
             const std::size_t option = static_cast<std::size_t>(options[i]);
@@ -182,12 +177,14 @@ std::string TSolverSettings::ReadLines(const std::vector<std::string> &lines, st
             const std::string &read = reading->error.empty() ? reading->value : std::string(reading->written);
             if (platform::SameKeyedValue(read, error.empty() ? value : std::string(item.value)))
                 continue;
-            if (refusal.empty()) {
-                refusal = platform::KeyGivenTwice(item.key, reading->written, item.value);
+            // Every setting given twice is named, each once.
+            if (!reading->repeated) {
+                std::string cause = platform::KeyGivenTwice(item.key, reading->written, item.value);
+                cause.pop_back();
                 if (reading->line != k)
-                    refusal.insert(refusal.size() - 1, " (first on " + lineName(reading->line) + ")");
-                if (firstLine > 0)
-                    refusal = lineName(k) + ": " + refusal;
+                    cause += " (first on " + lineName(reading->line) + ")";
+                causes.push_back(firstLine > 0 ? lineName(k) + ": " + cause : cause);
+                repeatedKeys.push_back(SolverOptions()[option].key);
             }
             reading->repeated = true;
         }
@@ -197,6 +194,15 @@ std::string TSolverSettings::ReadLines(const std::vector<std::string> &lines, st
             kept.push_back(texts[k]);
         else if (!keptLine.empty())
             kept.push_back(Trimmed(keptLine));
+    }
+    std::string refusal;
+    for (const std::string &cause : causes)
+        refusal += (refusal.empty() ? "" : "; ") + cause;
+    if (!refusal.empty()) {
+        std::string keys;
+        for (std::size_t i = 0; i < repeatedKeys.size(); ++i)
+            keys += (i == 0 ? "" : i + 1 == repeatedKeys.size() ? " and " : ", ") + repeatedKeys[i];
+        refusal += ". " + keys + (repeatedKeys.size() == 1 ? " keeps its default." : " keep their defaults.");
     }
     // A setting given twice with two values keeps its default: no value can be
     // taken. The others are read all the same, so that the page shows them and

@@ -24,8 +24,10 @@ class TSolverSettings {
 
     // Checks every (option index, text) pair first, "," taken as "." in numbers;
     // stores them only when all are good. Returns "" or the refusal, naming the
-    // option ("Nray takes a count, not abc.").
-    std::string Apply(const std::vector<std::pair<std::size_t, std::string>> &edits);
+    // option ("Nray takes a count, not abc."). A stored edit drops the refused
+    // lines; replacesRefused (the user applied the page) drops them even when
+    // no value changes.
+    std::string Apply(const std::vector<std::pair<std::size_t, std::string>> &edits, bool replacesRefused = false);
 
     // The lines of a section body (without the section and "%END" lines), each
     // split into its "key=value;" items: an item whose key names an option

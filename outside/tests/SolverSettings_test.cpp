@@ -115,22 +115,35 @@ TEST(SolverSettings, HandEditedSectionIsReadItemByItem) {
         {"a value the setting refuses beside a good one", "Nmesh=abc;Nray=2000;", {{"Nray", "2000"}},
          {"Section %Solver, line 3: Nmesh takes an integer, not \"abc\". The default is kept."}, {}, ""},
         {"the same number written two ways", "Nray=3000; NRAY = 3E3 ;\nNray=3000;", {{"Nray", "3000"}}, {}, {}, ""},
+        // A file name may hold ";": the rest of the line, less the final ";".
+        {"a file name with \";\"", "temperature-file = /tmp/x;y.txt;\nNray=3000;", {{"temperature-file", "/tmp/x;y.txt"}, {"Nray", "3000"}},
+         {}, {}, ""},
+        {"a file name ending in \";\", after a setting", "Nray=3000;TEMPERATURE-FILE=/tmp/x;;",
+         {{"temperature-file", "/tmp/x;"}, {"Nray", "3000"}}, {}, {}, ""},
+        {"a file name without the final \";\"", "temperature-file=/tmp/a b.txt", {{"temperature-file", "/tmp/a b.txt"}},
+         {}, {}, ""},
         {"an unknown key twice", "Foo=1;\nFoo=2;\nNray=3000;", {{"Nray", "3000"}},
          {"Section %Solver, line 3: the key \"Foo\" is not known; the line is kept as it is.",
           "Section %Solver, line 4: the key \"Foo\" is not known; the line is kept as it is."},
          {"Foo=1;", "Foo=2;"}, ""},
         // Refused: named as written, and the rest is read all the same.
         {"one line", "Nray=3000;Nray=4000;", {}, {}, {},
-         "Section %Solver, line 3: the key \"Nray\" is given twice, as 3000 and as 4000."},
+         "Section %Solver, line 3: the key \"Nray\" is given twice, as 3000 and as 4000. Nray keeps its default."},
         {"two lines, another case", "Nray=3000;\nT=320;\nnray = 4000;", {{"T", "320"}}, {}, {},
-         "Section %Solver, line 5: the key \"nray\" is given twice, as 3000 and as 4000 (first on line 3)."},
+         "Section %Solver, line 5: the key \"nray\" is given twice, as 3000 and as 4000 (first on line 3). Nray keeps its default."},
         {"commas that differ", "Imin=0,02;Nray=500;\nImin=0,03;", {{"Nray", "500"}}, {}, {},
-         "Section %Solver, line 4: the key \"Imin\" is given twice, as 0,02 and as 0,03 (first on line 3)."},
+         "Section %Solver, line 4: the key \"Imin\" is given twice, as 0,02 and as 0,03 (first on line 3). Imin keeps its default."},
         {"with the other settings and an unknown key", "Nray=3000;Nmesh=5;\nNmesh=6;\nFoo=1;\nT=abc",
          {{"Nray", "3000"}},
          {"Section %Solver, line 5: the key \"Foo\" is not known; the line is kept as it is.",
           "Section %Solver, line 6: T takes a real, not \"abc\". The default is kept."},
-         {"Foo=1;"}, "Section %Solver, line 4: the key \"Nmesh\" is given twice, as 5 and as 6 (first on line 3)."},
+         {"Foo=1;"}, "Section %Solver, line 4: the key \"Nmesh\" is given twice, as 5 and as 6 (first on line 3). Nmesh keeps its default."},
+        {"every key given twice is named", "Radius=1200;Radius=1300;\nT=310;\nT=320;\nFoo=1;Nmesh=30;\nt=330",
+         {{"Nmesh", "30"}},
+         {"Section %Solver, line 6: the key \"Foo\" is not known; it is kept as written."},
+         {"Foo=1;"},
+         "Section %Solver, line 3: the key \"Radius\" is given twice, as 1200 and as 1300; line 5: the key \"T\" is "
+         "given twice, as 310 and as 320 (first on line 4). Radius and T keep their defaults."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +170,16 @@ TEST(SolverSettings, HandEditedSectionIsReadItemByItem) {
             // Written back as the user wrote it until a setting is edited on
             // the page; then the settings as read, with the edit.
             EXPECT_EQ(saved, SplitLines(c.body));
+            // Run applies the page as shown: the refused lines stay. The user's
+            // Apply takes the page as shown, the same values or not.
+            const int before = settings.NChanges();
+            const std::string radius = settings.Value(Option("Radius"));
+            ASSERT_TRUE(settings.Apply({{Option("Radius"), radius}}).empty());
+            EXPECT_EQ(settings.NChanges(), before);
+            EXPECT_EQ(settings.Lines(), SplitLines(c.body));
+            ASSERT_TRUE(settings.Apply({{Option("Radius"), radius}}, true).empty());
+            EXPECT_GT(settings.NChanges(), before);
+            EXPECT_EQ(settings.Lines(), SavedLines(expected, c.kept));
             ASSERT_TRUE(settings.Apply({{Option("Radius"), "9"}}).empty());
             ASSERT_TRUE(expected.Apply({{Option("Radius"), "9"}}).empty());
             EXPECT_EQ(settings.Values(), expected.Values());

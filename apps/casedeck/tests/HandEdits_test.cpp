@@ -2156,7 +2156,7 @@ TEST_F(ExampleCasedeck, ARunSettingGivenTwiceIsRefusedOrTakenOnceAsEveryRecordKe
         }
         const std::string said = "Section %Solver, line " + std::to_string(nmesh + c.line) + ": " + c.cause +
                                  (c.firstLine < 0 ? "" : " (first on line " + std::to_string(nmesh + c.firstLine) + ")") +
-                                 ".";
+                                 ". Nmesh keeps its default.";
         EXPECT_NE(boxes.find("\n%Solver: " + said), std::string::npos) << boxes;
         // The page shows the defaults in its place; its Run runs the file, as beamrun does.
         QWidget *page = ShowPage(window, 10, "SolverPage");
@@ -2207,21 +2207,39 @@ TEST_F(ExampleCasedeck, AHandEditedSolverSectionIsReadAsThePageShowsIt) {
         body.erase(std::remove(body.begin(), body.end(), '\r'), body.end());
         return "\n" + body;
     };
+    const std::string foo = ": the key \"Foo\" is not known; it is kept as written.";
     const struct {
         const char *name;
         const char *body;
         std::vector<std::pair<const char *, const char *>> shown;  // on the page after the open
         std::string said;          // in the open's boxes
-        const char *refusal;       // after "Section %Solver, line N: "; "" when run
+        std::string refusal;       // after "Section %Solver, "; "" when run
+        std::pair<const char *, const char *> edit;  // typed on the page after a refusal and applied
+        std::vector<const char *> gone;              // the user's refused values, not saved after the edit
         const char *run;           // beamrun's settings read from the project, on the edited or the saved file
     } cases[] = {
         {"settings beside others and an unknown key", "Foo=1;T=310;\r\n imin = 0,02 ;Radius=1200;\r\nImin=0.02;\r\n",
          {{"T", "310"}, {"Imin", "0.02"}, {"Radius", "1200"}, {"Nmesh", "50"}},
-         "\n%Solver: Section %Solver, " + line(0) + ": the key \"Foo\" is not known; it is kept as written.", "",
+         "\n%Solver: Section %Solver, " + line(0) + foo, "", {}, {},
          "from the project: Imin=0.02, Radius=1200, T=310;"},
         {"a setting given twice", "Radius=1200;Nmesh=30;\r\nNmesh=40;\r\nFoo=1;T=310;\r\n",
          {{"T", "310"}, {"Radius", "1200"}, {"Nmesh", "50"}}, "",
-         "the key \"Nmesh\" is given twice, as 30 and as 40 (first on ", "from the project: Imin=0.5, Radius=1200, T=310;"},
+         line(1) + ": the key \"Nmesh\" is given twice, as 30 and as 40 (first on " + line(0) +
+             "). Nmesh keeps its default.",
+         {"Imin", "0,5"}, {"Nmesh=30", "Nmesh=40"}, "from the project: Imin=0.5, Radius=1200, T=310;"},
+        // Every key given twice is named; the other lines' warnings are said beside the refusal.
+        {"two settings given twice", "Radius=1200;Radius=1300;\r\nT=310;\r\nT=320;\r\nFoo=1;Nmesh=30;\r\n",
+         {{"Radius", "1000"}, {"T", "300"}, {"Nmesh", "30"}}, "\n%Solver: Section %Solver, " + line(3) + foo,
+         line(0) + ": the key \"Radius\" is given twice, as 1200 and as 1300; " + line(2) +
+             ": the key \"T\" is given twice, as 310 and as 320 (first on " + line(1) +
+             "). Radius and T keep their defaults.",
+         {"Imin", "0,5"}, {"Radius=1200", "Radius=1300", "T=310", "T=320"}, "from the project: Imin=0.5;"},
+        // The value the page shows, applied, is the user's choice all the same.
+        {"the value shown applied", "Radius=1200;\r\nRadius=1300;\r\nFoo=1;T=310;\r\n",
+         {{"Radius", "1000"}, {"T", "310"}}, "",
+         line(1) + ": the key \"Radius\" is given twice, as 1200 and as 1300 (first on " + line(0) +
+             "). Radius keeps its default.",
+         {"Radius", "1000"}, {"Radius=1200", "Radius=1300"}, "from the project: T=310;"},
     };
     const std::string saved = folder.File("saved.kvr");
     for (const auto &c : cases) {
@@ -2239,7 +2257,7 @@ TEST_F(ExampleCasedeck, AHandEditedSolverSectionIsReadAsThePageShowsIt) {
         for (const auto &[key, value] : c.shown)
             EXPECT_EQ(Find<QLineEdit>(page, key)->text().toStdString(), value) << key;
         const beamrun_testing::Run run = Beamrun(file);
-        if (*c.refusal == 0) {
+        if (c.refusal.empty()) {
             EXPECT_NE(boxes.find(c.said + "\n"), std::string::npos) << boxes;
             EXPECT_EQ(run.status, 0) << run.output;
             EXPECT_NE(run.output.find("Warning: The project's run settings: " + c.said.substr(10) + "\n"),
@@ -2247,19 +2265,36 @@ TEST_F(ExampleCasedeck, AHandEditedSolverSectionIsReadAsThePageShowsIt) {
                 << run.output;
             EXPECT_NE(run.output.find(c.run), std::string::npos) << run.output;
         } else {
-            const std::string said = "Section %Solver, " + line(1) + ": " + c.refusal + line(0) + ").";
+            const std::string said = "Section %Solver, " + c.refusal;
             EXPECT_NE(boxes.find("\n%Solver: " + said), std::string::npos) << boxes;
+            EXPECT_NE(boxes.find(c.said.empty() ? "" : c.said.substr(10)), std::string::npos) << boxes;
             EXPECT_EQ(run.status, 1) << run.output;
             EXPECT_NE(run.output.find("Error: " + said + " Nothing was run.\n"), std::string::npos) << run.output;
+            if (!c.said.empty())
+                EXPECT_NE(run.output.find("Warning: The project's run settings: " + c.said.substr(10) + "\n"),
+                          std::string::npos)
+                    << run.output;
             // Before an edit the save writes the section back as the user wrote it.
             ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
             std::string written = c.body;
             written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
             EXPECT_EQ(solverLines(ReadFile(saved)), "\n" + written);
-            // An edit on the page keeps what was read beside it.
-            TypeInto(page, "Imin", "0,5");
+            // An edit applied on the page keeps what was read beside it, and is a
+            // change even where the value typed is the one shown.
+            EXPECT_FALSE(window.IsModified());
+            TypeInto(page, c.edit.first, c.edit.second);
             ClickButton(page, "ButtonApply");
-            EXPECT_EQ(Find<QLineEdit>(page, "Imin")->text().toStdString(), "0.5");
+            EXPECT_TRUE(window.IsModified());
+            // Run, the save question answered No, runs the file as saved: refused,
+            // with the other lines' warnings said first.
+            messages.answer = DlgResultNo;
+            ClickButton(page, "ButtonRun");
+            const std::string log = Find<QTextEdit>(page, "Log")->toPlainText().toStdString();
+            const std::size_t warned = log.find("Warning: Section %Solver, "), refused = log.rfind(" Nothing was run.");
+            EXPECT_NE(warned, std::string::npos) << log;
+            EXPECT_NE(refused, std::string::npos) << log;
+            EXPECT_LT(warned, refused) << log;
+            EXPECT_NE(log.find("the key \"Foo\" is not known", warned), std::string::npos) << log;
             for (const auto &[key, value] : c.shown)
                 EXPECT_EQ(Find<QLineEdit>(page, key)->text().toStdString(), value) << key;
         }
@@ -2269,8 +2304,8 @@ TEST_F(ExampleCasedeck, AHandEditedSolverSectionIsReadAsThePageShowsIt) {
         const std::string section = solverLines(ReadFile(saved));
         for (const auto &[key, value] : c.shown)
             EXPECT_NE(section.find("\n" + std::string(key) + "=" + value + ";\n"), std::string::npos) << section;
-        EXPECT_EQ(section.find("Nmesh=30"), std::string::npos) << section;
-        EXPECT_EQ(section.find("Nmesh=40"), std::string::npos) << section;
+        for (const char *value : c.gone)
+            EXPECT_EQ(section.find(std::string("\n") + value + ";"), std::string::npos) << section;
         EXPECT_EQ(section.substr(section.rfind('\n', section.size() - 2)), "\nFoo=1;\n") << section;
         // beamrun runs the saved file with the settings the page showed, the
         // unknown key named again, where the open names it.
@@ -2282,6 +2317,38 @@ TEST_F(ExampleCasedeck, AHandEditedSolverSectionIsReadAsThePageShowsIt) {
     }
     messages.boxes.clear();
     dialogs.boxes.clear();
+    EXPECT_TRUE(window.close());
+}
+
+// A temperature file whose name holds ";", typed on the Solver page: saved,
+// it reads back whole in casedeck and in beamrun, and a save of what was read
+// writes the same line.
+TEST_F(ExampleCasedeck, ATemperatureFileNameWithASemicolonReadsBackAsTyped) {
+    window.show();
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    const std::string name = folder.File("x;y.txt");
+    QWidget *page = ShowPage(window, 10, "SolverPage");
+    ASSERT_NE(page, nullptr);
+    TypeInto(page, "temperature-file", QString::fromStdString(name));
+    ClickButton(page, "ButtonApply");
+    ASSERT_TRUE(window.SaveProject());
+    const std::string saved = ReadFile(project);
+    EXPECT_NE(saved.find("\ntemperature-file=" + name + ";\n"), std::string::npos) << saved;
+    messages.boxes.clear();
+    dialogs.boxes.clear();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+    page = ShowPage(window, 10, "SolverPage");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Find<QLineEdit>(page, "temperature-file")->text().toStdString(), name);
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_EQ(FirstDifference(ReadFile(project), saved), "");
+    const beamrun_testing::Run run = Beamrun(project);
+    EXPECT_NE(run.output.find(name), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("no setting"), std::string::npos) << run.output;
+    std::filesystem::remove(name);
+    messages.boxes.clear();
     EXPECT_TRUE(window.close());
 }
 

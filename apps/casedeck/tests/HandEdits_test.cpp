@@ -2270,10 +2270,11 @@ TEST_F(ExampleCasedeck, AHandEditedSolverSectionIsReadAsThePageShowsIt) {
             EXPECT_NE(boxes.find(c.said.empty() ? "" : c.said.substr(10)), std::string::npos) << boxes;
             EXPECT_EQ(run.status, 1) << run.output;
             EXPECT_NE(run.output.find("Error: " + said + " Nothing was run.\n"), std::string::npos) << run.output;
-            if (!c.said.empty())
+            if (!c.said.empty()) {
                 EXPECT_NE(run.output.find("Warning: The project's run settings: " + c.said.substr(10) + "\n"),
                           std::string::npos)
                     << run.output;
+            }
             // Before an edit the save writes the section back as the user wrote it.
             ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
             std::string written = c.body;

@@ -444,10 +444,11 @@ std::vector<std::string> LeftCopies() {
 
 // Check judges the lamp's grids and its size against the far field on one
 // copy written as a save writes it, and the dice's rules on one of their own:
-// each drawing's copy is written once per Check, again at the next Check, and
-// gone when Check ends. Passed, checked again, and refused for the far field
+// each geometry library's scratch copy (the circuit's dump of the dice is not
+// watched here) is written once per Check, again at the next Check, and gone
+// when Check ends. Passed, checked again, and refused for the far field
 // (a radius of 1 mm applied on the Solver page), one after another in one window.
-TEST_F(ScratchCopy, CheckWritesEachDrawingsCopyOnce) {
+TEST_F(ScratchCopy, EachGeometryLibraryWritesItsScratchCopyOncePerCheck) {
     dialogs.answer = MrNo;
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     editor = ShowPage(window, 1, "FormGeomMain");

@@ -5,14 +5,20 @@
 #include "platform/BlockMaterial.h"
 #include "platform/DiceDrawing.h"
 #include "platform/DrawingParameters.h"
+#include "platform/SafeFile.h"
 #include "platform/SectionText.h"
 #include "platform/Utf16.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
+
+#include <unistd.h>
 
 namespace {
 
@@ -188,13 +194,36 @@ int TakeDieNamesAsRead(OLedLinc &linc, const std::string &projectText) {
     return renamed;
 }
 
+namespace {
+
+// The dice drawing dumped to file as the save writes it: "" or, when it could
+// not be written, Check's words with the file and its cause, so that no
+// verdict is given on a drawing that was never read.
+std::u16string DumpDiceForCheck(DiceGeometrySource &dice, const std::u16string &file) {
+    QFile::remove(QString::fromStdU16String(file));
+    if (dice.Save(file))
+        return u"";
+    const std::string path = QFile::encodeName(QString::fromStdU16String(file)).toStdString();
+    std::string cause = platform::WriteFailureCause(path);
+    if (cause.empty()) {
+        // The geometry library says only no: the folder tells why.
+        const std::string folder = QFile::encodeName(QFileInfo(QString::fromStdU16String(file)).absolutePath()).toStdString();
+        cause = ::access(folder.c_str(), W_OK | X_OK) != 0 ? std::strerror(errno) : std::strerror(EIO);
+    }
+    return u"The dice could not be checked as the run reads them: Can not write file " + file + u": " +
+           platform::Utf8ToUtf16(cause) + u".";
+}
+
+}  // namespace
+
 std::u16string DieTypeMismatch(const OLedLinc &linc, const DwSystem &dw, DiceGeometrySource &dice,
                                const std::u16string &diceFile, const std::vector<std::u16string> &ledTypes) {
     DwSystem fresh;
     const DwSystem *drawn = &dw;
     if (dice.NChanges() != dw.changeCount) {
-        QFile::remove(QString::fromStdU16String(diceFile));
-        if (!dice.Save(diceFile) || !fresh.ReadDiceOutline(diceFile).empty())
+        if (std::u16string failure = DumpDiceForCheck(dice, diceFile); !failure.empty())
+            return failure;
+        if (!fresh.ReadDiceOutline(diceFile).empty())
             return u"";
         drawn = &fresh;
     }
@@ -235,9 +264,10 @@ LinkCheck CheckBeforeLinking(ONet &net, OLedLinc &linc, DiceGeometrySource &dice
 
 std::u16string LinkingRefusal(const OLedLinc &linc, const ONet &net, DiceGeometrySource &dice,
                               const std::u16string &diceFile) {
-    QFile::remove(QString::fromStdU16String(diceFile));
+    if (std::u16string failure = DumpDiceForCheck(dice, diceFile); !failure.empty())
+        return failure;
     OLedLinc drawnList;
-    if (!dice.Save(diceFile) || !ReadBlockList(diceFile, drawnList))
+    if (!ReadBlockList(diceFile, drawnList))
         return u"";
     std::vector<platform::LinkedDie> drawn, linking;
     for (int i = 1; i <= drawnList.Nblock(); ++i)

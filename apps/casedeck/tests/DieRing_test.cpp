@@ -444,10 +444,11 @@ std::vector<std::string> LeftCopies() {
 
 // Check judges the lamp's grids and its size against the far field on one
 // copy written as a save writes it, and the dice's rules on one of their own:
-// each drawing's copy is written once per Check, again at the next Check, and
-// gone when Check ends. Passed, checked again, and refused for the far field
+// each geometry library's scratch copy (the circuit's dump of the dice is not
+// watched here) is written once per Check, again at the next Check, and gone
+// when Check ends. Passed, checked again, and refused for the far field
 // (a radius of 1 mm applied on the Solver page), one after another in one window.
-TEST_F(ScratchCopy, CheckWritesEachDrawingsCopyOnce) {
+TEST_F(ScratchCopy, EachGeometryLibraryWritesItsScratchCopyOncePerCheck) {
     dialogs.answer = MrNo;
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     editor = ShowPage(window, 1, "FormGeomMain");
@@ -529,6 +530,47 @@ TEST_F(ScratchCopy, AFailedCopyIsSaidOnceWithItsFileAndCause) {
         EXPECT_EQ(Check(), std::vector<std::string>{});
         EXPECT_EQ(Status(), Passed);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The circuit's copy of the dice drawing, which Check's linking and drive
+// judgements read, cannot be written: said once with its file and cause, no
+// pass; with the folder back, the same window's Check passes again.
+TEST_F(ScratchCopy, AFailedDiceCopyOfTheCircuitIsSaidAndDoesNotPass) {
+    dialogs.answer = MrNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(Check(), std::vector<std::string>{});
+    ASSERT_EQ(Status(), Passed);
+    const QDir temporary(QDir::tempPath());
+    QStringList folders;
+    for (const QString &name : temporary.entryList({QStringLiteral("lucidra-circuit-*")}, QDir::Dirs))
+        folders << temporary.filePath(name);
+    ASSERT_FALSE(folders.isEmpty());
+    std::vector<std::string> boxes;
+    {
+        for (const QString &folder : folders) ASSERT_TRUE(QDir().rename(folder, folder + ".away"));
+        const std::shared_ptr<void> back(nullptr, [&](void *) {
+            for (const QString &folder : folders) EXPECT_TRUE(QDir().rename(folder + ".away", folder));
+        });
+        boxes = Check();
+        EXPECT_EQ(Status(), "The project did not pass the check.");
+    }
+    ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+    const std::string start = "The dice could not be checked as the run reads them: Can not write file ";
+    const std::string end = ": No such file or directory.";
+    bool named = false;
+    for (const QString &folder : folders)
+        named = named || boxes[0].rfind(start + folder.toStdString() + "/", 0) == 0;
+    EXPECT_TRUE(named) << boxes[0];
+    EXPECT_TRUE(boxes[0].size() > end.size() && boxes[0].compare(boxes[0].size() - end.size(), end.size(), end) == 0)
+        << boxes[0];
+    EXPECT_EQ(Check(), std::vector<std::string>{});
+    EXPECT_EQ(Status(), Passed);
 }
 
 }  // namespace

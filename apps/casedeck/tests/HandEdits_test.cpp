@@ -1247,9 +1247,11 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         {{drawing("$M= Silicone ;")}, {}, "", " Silicone ", "Silicone", "Silicone"},
     };
     // The first line of the hint over the encapsulant: its material. The hint
-    // follows the mouse while the window is active.
-    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    // follows the mouse while the window is active, and the boxes of each
+    // case's open, Check and save may have taken the activation.
     const auto shownMaterial = [&](QWidget *editor, const DrawingView &view) {
+        ActivateWindow(&window);
+        if (testing::Test::HasFatalFailure()) return QString();
         Press(editor, "SpeedButtonInfoAll");
         return HintOver(editor, view, 1.0, 0.6).split(QRegularExpression(QStringLiteral("[\r\n]+"))).front();
     };

@@ -26,7 +26,10 @@ elif [ "${SANITIZE:-0}" = thread ]; then
     scripts/configure.sh "$dir" RelWithDebInfo -DLUCIDRA_CHECKS=ON -DSANITIZE_THREAD=ON \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
     export OMP_TOOL_LIBRARIES=$llvm/lib/libarcher.so
-    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt
+    # Archer wants interceptor calls from uninstrumented libraries unchecked,
+    # as LLVM's OpenMP documentation sets it; without it, it prints a warning
+    # into the output of every program that starts OpenMP, which the tests read.
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$PWD/scripts/tsan-suppressions.txt
 else
     dir=build
     scripts/configure.sh "$dir" RelWithDebInfo "${fast[@]}"

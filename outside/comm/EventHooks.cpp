@@ -1,4 +1,5 @@
 #include "outside/comm/EventHooks.h"
+#include "platform/PostedHandOver.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -48,6 +49,9 @@ bool EventHooks::IsPropagation(const QObject *watched, const QEvent *event) {
 }
 
 bool EventHooks::eventFilter(QObject *watched, QEvent *event) {
+    // Application-wide, this sees an event another thread posted to watched
+    // before watched takes it: the hand-over comes first.
+    platform::AfterPost(watched);
     // Copies: a procedure may add another one while it runs.
     const std::vector<CmMessageProc> messages = messageProcs;
     for (CmMessageProc procedure : messages)

@@ -141,6 +141,20 @@ inline Run Finish(const Started &started) {
 
 inline Run RunBeamrun(const std::vector<std::string> &arguments) { return Finish(StartBeamrun(arguments)); }
 
+// A ray pass to stop midway, and whether beamrun's progress lines (without a
+// terminal) show a tenth of it traced. "[ray tracing 0%]" shows before the
+// first ray, so a stop then may keep nothing, or too few rays for photometry
+// (10 or fewer); a tenth of this pass is plenty, and the rest still runs for
+// seconds on a fast machine, while the slow ThreadSanitizer build reaches it
+// within the waits.
+inline const std::string StoppablePass = "--Nray=1000000";
+inline bool PassPastATenth(const std::string &log) {
+    for (char tenth = '1'; tenth <= '9'; ++tenth)
+        if (log.find(std::string("[ray tracing ") + tenth + "0%]") != std::string::npos)
+            return true;
+    return false;
+}
+
 // The number after "label:" at the start of a line of a run's output (the lamp
 // figures, the summary), NaN when missing.
 inline double Figure(const std::string &output, const std::string &label) {

@@ -808,13 +808,11 @@ TEST_F(CutResults, StoppedRunWhoseResultsCannotBeWrittenSaysWhy) {
     {
         platform::testing::FileSizeLimit cut(65536);
         started = beamrun_testing::StartBeamrun(
-            {"--threads=2", "--Nray=200000000", "--Nmesh=20", project});
+            {"--threads=2", beamrun_testing::StoppablePass, "--Nmesh=20", project});
     }
     ASSERT_GT(started.pid, 0);
-    // The progress lines, without a terminal: the pass is on once it shows.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ReadText(started.log).find("[ray tracing ") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!beamrun_testing::PassPastATenth(ReadText(started.log)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ::kill(started.pid, SIGINT);
     const beamrun_testing::Run run = beamrun_testing::Finish(started);

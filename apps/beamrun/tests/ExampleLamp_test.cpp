@@ -134,13 +134,12 @@ TEST_F(ExampleLampRun, OneThreadRepeats) {
 TEST_F(ExampleLampRun, InterruptEndsThePassAndKeepsItsResults) {
     const std::string project = Copy(Example, "blue_white.kvr");
     beamrun_testing::Started started =
-        beamrun_testing::StartBeamrun({"--no-progress", "--threads=2", "--Nray=200000000", project});
+        beamrun_testing::StartBeamrun({"--threads=2", beamrun_testing::StoppablePass, project});
     ASSERT_GT(started.pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (beamrun_testing::ReadText(started.log).find("Starting Ray Tracing.") == std::string::npos &&
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!beamrun_testing::PassPastATenth(beamrun_testing::ReadText(started.log)) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(started.pid, SIGINT);
     const beamrun_testing::Run run = beamrun_testing::Finish(started);
     EXPECT_EQ(run.status, 1) << run.output;
@@ -158,7 +157,7 @@ TEST_F(ExampleLampRun, InterruptEndsThePassAndKeepsItsResults) {
     EXPECT_NE(run.output.find("\n Ray tracing:                        stopped at " + percent + " %: "),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find(" of 200 M rays\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" of 1 M rays\n"), std::string::npos) << run.output;
 }
 
 // Figures without flux say why: a pass of 10 rays or fewer makes no

@@ -450,10 +450,9 @@ TEST_F(ResultsLockRoads, AnotherUsersResultMadeDuringTheRunIsSaidOnItsOwnLine) {
     ASSERT_EQ(::chown(project.c_str(), Colleague, Group), 0);
     ASSERT_EQ(::chmod(project.c_str(), 0664), 0);
     const beamrun_testing::Started run = shared.StartAs(
-        Colleague, Group, 002, "beamrun", {"--threads=2", "--Nray=200000000", "--Nmesh=20", project});
+        Colleague, Group, 002, "beamrun", {"--threads=2", beamrun_testing::StoppablePass, "--Nmesh=20", project});
     ASSERT_GT(run.pid, 0);
-    ASSERT_TRUE(WaitFor([&] { return ReadText(run.log).find("[ray tracing ") != std::string::npos; }))
-        << ReadText(run.log);
+    ASSERT_TRUE(WaitFor([&] { return beamrun_testing::PassPastATenth(ReadText(run.log)); })) << ReadText(run.log);
     const std::string photometric = (drop / "blue_white.ies").string();
     ASSERT_EQ(beamrun_testing::Finish(shared.StartAs(First, Group, 002, "/bin/sh",
                                                      {"-c", "echo first > '" + photometric + "'"}))

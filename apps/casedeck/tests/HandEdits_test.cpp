@@ -1773,9 +1773,10 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         });
         return std::make_pair(from - lines.begin(), to - lines.begin());
     };
-    const auto [grid3, grid4] = gridBody("%GRID3");
-    const auto [grid4Again, grid5] = gridBody("%GRID4");
-    ASSERT_EQ(grid4, grid4Again);
+    const auto grid3Body = gridBody("%GRID3");
+    const auto grid4Body = gridBody("%GRID4");
+    const auto grid3 = grid3Body.first, grid4 = grid3Body.second, grid5 = grid4Body.second;
+    ASSERT_EQ(grid4, grid4Body.first);
     const auto lensLinesAs = [&](const std::function<void(std::vector<std::string> &)> &order) {
         return [=](std::vector<std::string> &l) {
             std::vector<std::string> words = tokens(l[lensLines]);
@@ -3145,7 +3146,10 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
         {"%Geometry", "", "Error: Invalid project file. Section not found.", "%Geometry"},
         {"%ActiveGeometry", "", "Error: Invalid project file. Section not found.", "%ActiveGeometry"},
     };
-    for (const auto &[section, after, run, owner] : rows) {
+    for (const auto &row : rows) {
+        const std::string &section = row.section, &run = row.run;
+        const char *after = row.after;
+        const char *owner = row.owner;
         SCOPED_TRACE(section + " after " + after);
         std::string lowerName = section;
         for (char &ch : lowerName)

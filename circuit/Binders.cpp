@@ -180,7 +180,8 @@ std::span<const TCircuitLib::EntrySpec> TPrgLib::Entries() const {
         {"PrjCfgSaveToFile", true},         {"PrjCfgGetNChanges", true},
         {"PrgCfgDefaultFileExt", true},     {"PrjCfgCheckData", true},
         {"PrjCfgSaveActiveGeometry", true}, {"PrjCfgSaveFunctAndLED", true},
-        {"PrjCfgVerInfo", true},            {"PrjCfgGetNChangesActiveGeometry", true}};
+        {"PrjCfgVerInfo", true},            {"PrjCfgGetNChangesActiveGeometry", true},
+        {"PrjCfgGetActiveGeometryCheckCopy", false}};
     return Specs;
 }
 
@@ -192,6 +193,17 @@ int TPrgLib::GetNChangesActiveGeometry() {
 bool TPrgLib::SaveActiveGeometry(const std::u16string &file) {
     auto fn = As<TextFn>(Entry("PrjCfgSaveActiveGeometry"));
     return fn && fn(file.c_str()) != 0;
+}
+
+int TPrgLib::ActiveGeometryCheckCopy(std::u16string &text) {
+    using CopyFn = std::int32_t (*)(const char16_t **text);
+    text.clear();
+    auto fn = As<CopyFn>(Entry("PrjCfgGetActiveGeometryCheckCopy"));
+    const char16_t *said = nullptr;
+    const int held = fn ? fn(&said) : -1;
+    if (said)
+        text = said;
+    return held;
 }
 
 // ---- LED ---------------------------------------------------------------------

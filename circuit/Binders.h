@@ -102,6 +102,10 @@ class TPrgLib : public TCircuitLib {
     int GetNChangesActiveGeometry();
     // Writes the dice geometry into file; false when unbound or failed.
     bool SaveActiveGeometry(const std::u16string &file);
+    // The dice geometry's copy that the host's Check holds: 1 with text its
+    // file, 0 with text why it could not be written, -1 when none is held
+    // (or the hub has no such entry).
+    int ActiveGeometryCheckCopy(std::u16string &text);
 
   protected:
     std::span<const EntrySpec> Entries() const override;

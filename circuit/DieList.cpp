@@ -33,6 +33,25 @@ std::u16string DieNameOf(const DwBlock &block) {
     return GetParamValue(block.param, u"NAME", name) ? name : OBlockLed().name;
 }
 
+// The copy of the dice the host's Check holds for all its judgements, so that
+// one Check writes the dice once: true with file set to it, or failure set to
+// Check's words when it could not be written; false when none is held.
+bool TakeCheckCopy(DiceGeometrySource &dice, std::u16string &file, std::u16string &failure) {
+    std::u16string text;
+    switch (dice.CheckCopy(text)) {
+    case 1:
+        if (text.empty())
+            return false;
+        file = text;
+        return true;
+    case 0:
+        failure = u"The dice could not be checked as the run reads them: " + text;
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 std::u16string FollowDiceGeometry(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice,
@@ -40,9 +59,16 @@ std::u16string FollowDiceGeometry(DwSystem &dw, OLedLinc &linc, DiceGeometrySour
     const int n = dice.NChanges();
     if (n == dw.changeCount)
         return u"";
-    QFile::remove(QString::fromStdU16String(diceFile));
-    dice.Save(diceFile);
-    if (std::u16string error = dw.ReadDiceOutline(diceFile); !error.empty())
+    std::u16string file = diceFile, failure;
+    if (TakeCheckCopy(dice, file, failure)) {
+        if (!failure.empty())
+            return failure;
+    } else {
+        // A dump that could not be written is said by its reader.
+        QFile::remove(QString::fromStdU16String(diceFile));
+        dice.Save(diceFile);
+    }
+    if (std::u16string error = dw.ReadDiceOutline(file); !error.empty())
         return error;
     linc.BackupBlockSettings();
     linc.FreeBlocks();
@@ -196,10 +222,15 @@ int TakeDieNamesAsRead(OLedLinc &linc, const std::string &projectText) {
 
 namespace {
 
-// The dice drawing dumped to file as the save writes it: "" or, when it could
-// not be written, Check's words with the file and its cause, so that no
-// verdict is given on a drawing that was never read.
-std::u16string DumpDiceForCheck(DiceGeometrySource &dice, const std::u16string &file) {
+// The dice drawing as the save writes it, for Check's judgements: the copy
+// the host's Check holds, else dumped to diceFile; file is the one to read.
+// "" or, when it could not be written, Check's words with the file and its
+// cause, so that no verdict is given on a drawing that was never read.
+std::u16string DumpDiceForCheck(DiceGeometrySource &dice, const std::u16string &diceFile, std::u16string &file) {
+    std::u16string failure;
+    if (TakeCheckCopy(dice, file, failure))
+        return failure;
+    file = diceFile;
     QFile::remove(QString::fromStdU16String(file));
     if (dice.Save(file))
         return u"";
@@ -216,16 +247,24 @@ std::u16string DumpDiceForCheck(DiceGeometrySource &dice, const std::u16string &
 
 }  // namespace
 
-std::u16string DieTypeMismatch(const OLedLinc &linc, const DwSystem &dw, DiceGeometrySource &dice,
+std::u16string DieTypeMismatch(const OLedLinc &linc, const DwSystem &dw, DwSystem &aside, DiceGeometrySource &dice,
                                const std::u16string &diceFile, const std::vector<std::u16string> &ledTypes) {
-    DwSystem fresh;
     const DwSystem *drawn = &dw;
-    if (dice.NChanges() != dw.changeCount) {
-        if (std::u16string failure = DumpDiceForCheck(dice, diceFile); !failure.empty())
-            return failure;
-        if (!fresh.ReadDiceOutline(diceFile).empty())
-            return u"";
-        drawn = &fresh;
+    if (const int n = dice.NChanges(); n != dw.changeCount) {
+        // Read again only when the dice changed since: Check's status after
+        // Check asks once more, and reads what Check read.
+        if (n != aside.changeCount) {
+            aside = DwSystem();
+            std::u16string file;
+            if (std::u16string failure = DumpDiceForCheck(dice, diceFile, file); !failure.empty())
+                return failure;
+            if (!aside.ReadDiceOutline(file).empty()) {
+                aside = DwSystem();
+                return u"";
+            }
+            aside.changeCount = n;
+        }
+        drawn = &aside;
     }
     for (int i = 1; i <= linc.Nblock(); ++i) {
         const OBlockLed &die = linc.Block(i);
@@ -264,10 +303,11 @@ LinkCheck CheckBeforeLinking(ONet &net, OLedLinc &linc, DiceGeometrySource &dice
 
 std::u16string LinkingRefusal(const OLedLinc &linc, const ONet &net, DiceGeometrySource &dice,
                               const std::u16string &diceFile) {
-    if (std::u16string failure = DumpDiceForCheck(dice, diceFile); !failure.empty())
+    std::u16string file;
+    if (std::u16string failure = DumpDiceForCheck(dice, diceFile, file); !failure.empty())
         return failure;
     OLedLinc drawnList;
-    if (!ReadBlockList(diceFile, drawnList))
+    if (!ReadBlockList(file, drawnList))
         return u"";
     std::vector<platform::LinkedDie> drawn, linking;
     for (int i = 1; i <= drawnList.Nblock(); ++i)

@@ -8,12 +8,19 @@
 #include <vector>
 
 // The dice geometry as the hub hands it out: its change count and a dump of it
-// ("%ActiveGeometry" with its block sections) into a file.
+// ("%ActiveGeometry" with its block sections) into a file. While the host's
+// Check runs, the copy it holds instead (CheckCopy): 1 with text that copy's
+// file, 0 with text why it could not be written ("Can not write file <file>:
+// <cause>."), -1 when no copy is held; the copy is the host's, never removed here.
 class DiceGeometrySource {
   public:
     virtual ~DiceGeometrySource() = default;
     virtual int NChanges() = 0;
     virtual bool Save(const std::u16string &file) = 0;
+    virtual int CheckCopy(std::u16string &text) {
+        text.clear();
+        return -1;
+    }
 };
 
 // The hub's entries (count 0 and no dump without the hub).
@@ -22,13 +29,14 @@ class HubDiceSource : public DiceGeometrySource {
     explicit HubDiceSource(electric::TPrgLib &hub) : hub(hub) {}
     int NChanges() override { return hub.GetNChangesActiveGeometry(); }
     bool Save(const std::u16string &file) override { return hub.SaveActiveGeometry(file); }
+    int CheckCopy(std::u16string &text) override { return hub.ActiveGeometryCheckCopy(text); }
 
   private:
     electric::TPrgLib &hub;
 };
 
 // The die list follows the dice geometry when its change count moved: the dump is
-// written to diceFile and read; the dice keep their settings by id and their links
+// written to diceFile (or Check's copy taken) and read; the dice keep their settings by id and their links
 // while their LED type stays. The die list is what the dice page draws, so this
 // is no edit of its own: the Circuit page's show, the save and Check all take it.
 // The reader's error when the dump cannot be read: the blocks and the remembered
@@ -57,10 +65,11 @@ std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::v
                                               const std::vector<std::u16string> &ledTypes);
 
 // What the run says of the first die whose LED type in linc is not its block's
-// in the dice geometry (dw while it is current, else a fresh dump to diceFile);
-// "" when they agree or the dump cannot be read (the page show says that).
-// ledTypes give the type's place in "%LED".
-std::u16string DieTypeMismatch(const OLedLinc &linc, const DwSystem &dw, DiceGeometrySource &dice,
+// in the dice geometry (dw while it is current, else aside while it is, else
+// Check's copy or a fresh dump to diceFile, read into aside); "" when they
+// agree or the dump cannot be read (the page show says that). ledTypes give
+// the type's place in "%LED".
+std::u16string DieTypeMismatch(const OLedLinc &linc, const DwSystem &dw, DwSystem &aside, DiceGeometrySource &dice,
                                const std::u16string &diceFile, const std::vector<std::u16string> &ledTypes);
 
 enum class LinkCheck { ListFailed, Refused, Passed };
@@ -72,7 +81,7 @@ LinkCheck CheckBeforeLinking(ONet &net, OLedLinc &linc, DiceGeometrySource &dice
                              const std::u16string &diceFile, bool listIsFresh,
                              const std::vector<std::u16string> &ledTypes, const LedIndexByName &indexOf);
 
-// What the run says when the dice of the dice geometry (dumped to diceFile)
+// What the run says when the dice of the dice geometry (Check's copy, or dumped to diceFile)
 // and the die list of linc disagree: another count, a die not in the list, or
 // (driven by the circuit) a die no LED drives; "" when they agree, or without
 // a dice geometry.

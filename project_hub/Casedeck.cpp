@@ -170,6 +170,19 @@ LUCIDRA_EXPORT std::int32_t PrjCfgSaveActiveGeometry(const char16_t *file) {
     }
 }
 
+LUCIDRA_EXPORT std::int32_t PrjCfgGetActiveGeometryCheckCopy(const char16_t **text) {
+    static std::u16string copyText;
+    try {
+        const int held = TheHub().ActiveGeometryCheckCopy(copyText);
+        *text = copyText.c_str();
+        return held;
+    } catch (...) {
+        copyText.clear();
+        *text = copyText.c_str();
+        return -1;
+    }
+}
+
 LUCIDRA_EXPORT std::int32_t PrjCfgSaveFunctAndLED(const char16_t *file) {
     try {
         return TheHub().SaveFunctAndLED(Text(file)) ? 1 : 0;

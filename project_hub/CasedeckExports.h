@@ -80,6 +80,12 @@ using PrjCfgGetBlocksWithoutGridFn = const char16_t *(*)();
 using PrjCfgGetNChangesActiveGeometryFn = std::int32_t (*)();
 // Appends the dice geometry as "%ActiveGeometry" with its block sections: 1 on success.
 using PrjCfgSaveActiveGeometryFn = std::int32_t (*)(const char16_t *file);
+// Private, for the circuit's judgements in Check: the dice geometry's copy
+// that Check holds, written once for all its judgements and removed when
+// Check ends. 1 with *text the copy's file; 0 with *text why it could not be
+// written ("Can not write file <file>: <cause>."); -1 with *text "" when no
+// Check holds one (write a dump of your own then).
+using PrjCfgGetActiveGeometryCheckCopyFn = std::int32_t (*)(const char16_t **text);
 // Appends "%Functions", then "%LED": 1 when both were written.
 using PrjCfgSaveFunctAndLEDFn = std::int32_t (*)(const char16_t *file);
 

@@ -1047,6 +1047,15 @@ bool Hub::SaveActiveGeometry(const std::u16string &file) {
     return saved;
 }
 
+int Hub::ActiveGeometryCheckCopy(std::u16string &text) {
+    text.clear();
+    auto copy = Library(Rotashape).Entry<GmGetCheckCopyFileFn>("GmGetCheckCopyFile");
+    const char16_t *said = nullptr;
+    const int held = copy ? copy(&said) : -1;
+    if (said) text.assign(said, platform::Utf16Length(said));
+    return held;
+}
+
 bool Hub::SaveFunctAndLED(const std::u16string &file) {
     auto functions = Library(Functions).Entry<FnSaveToFileFn>("FnSaveToFile");
     const bool functionsSaved = functions && functions(file.c_str(), u"%Functions") == 1;

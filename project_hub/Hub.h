@@ -79,6 +79,10 @@ class Hub {
     void SettlePendingEdit(bool apply);
     int GetNChangesActiveGeometry();
     bool SaveActiveGeometry(const std::u16string &file);
+    // While Check holds its copies: the dice drawing's copy, 1 with text its
+    // file, 0 with text why it could not be written; -1 ("") when no copy is
+    // held, or without the dice library.
+    int ActiveGeometryCheckCopy(std::u16string &text);
     bool SaveFunctAndLED(const std::u16string &file);
 
     void MakeMainMenu();

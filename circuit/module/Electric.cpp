@@ -79,7 +79,8 @@ LUCIDRA_EXPORT const char16_t *ElGetDriveRefusal() {
         ElectricModule &module = Electric();
         module.FollowDice();
         module.RefreshLedTypes();
-        refusal = DieTypeMismatch(module.linc, module.dw, module.Dice(), module.diceFile, module.ledTypes);
+        refusal = DieTypeMismatch(module.linc, module.dw, module.diceAside, module.Dice(), module.diceFile,
+                                  module.ledTypes);
         if (refusal.empty())
             refusal = module.linc.DriveRefusal(module.net, module.NoSupplyLine());
         // Live sources may still send no current forward through any die: the

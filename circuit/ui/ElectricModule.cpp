@@ -104,6 +104,7 @@ CircuitLoadCodes ElectricModule::Load(const std::u16string &file, const std::u16
     const CircuitLoadCodes codes = canvas.LoadCircuit(libs.rw, file, section);
     // The loaded blocks are matched to the dice geometry at the next page show.
     dw.changeCount = -1;
+    diceAside = DwSystem();
     dieListFresh = false;
     TakeRunTimes();
     if (form)
@@ -140,6 +141,7 @@ void ElectricModule::Clear() {
     // An undo after New must not bring back the old project's circuit.
     RestartHistory();
     dw.changeCount = -1;
+    diceAside = DwSystem();
     dieToChoose = 0;
     dieListFresh = false;
     TakeRunTimes();

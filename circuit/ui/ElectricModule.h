@@ -93,6 +93,9 @@ class ElectricModule {
     } linkGeometry;
     // Where the hub dumps the dice geometry for the die list.
     std::u16string diceFile;
+    // The dice as Check's drive judgement last read them, while the die list
+    // stays as the project file has it (DieTypeMismatch).
+    DwSystem diceAside;
     // The dice geometry: the hub's unless a caller hands another (not owned).
     DiceGeometrySource *diceSource = nullptr;
     DiceGeometrySource &Dice() { return diceSource ? *diceSource : hubDice; }

@@ -517,12 +517,26 @@ QString GeometrySession::WrittenAsSaved(QByteArray &text) {
         text = checkCopy.text;
         return checkCopy.error;
     }
-    const QString error = WriteScratchCopy(text);
-    if (checkCopy.held) checkCopy = {true, true, d.ChangeCount, text, error};
+    if (!checkCopy.held) return WriteScratchCopy(text);
+    // The copy of before goes first: one copy on the disk at a time.
+    checkCopy.file.reset();
+    std::shared_ptr<platform::SafeFile> file;
+    const QString error = WriteScratchCopy(text, &file);
+    checkCopy = {true, true, d.ChangeCount, text, error, file};
     return error;
 }
 
-QString GeometrySession::WriteScratchCopy(QByteArray &text) {
+bool GeometrySession::CheckCopyFile(QString &file, QString &error) {
+    file.clear();
+    error.clear();
+    if (!checkCopy.held) return false;
+    QByteArray text;
+    error = WrittenAsSaved(text);
+    if (error.isEmpty() && checkCopy.file) file = QFile::decodeName(checkCopy.file->TemporaryPath().c_str());
+    return true;
+}
+
+QString GeometrySession::WriteScratchCopy(QByteArray &text, std::shared_ptr<platform::SafeFile> *kept) {
     // The waiting marks and block clicks as applied. The file is a temporary
     // in the process's own folder that is never committed.
     DwgComplete &d = Document();
@@ -533,7 +547,8 @@ QString GeometrySession::WriteScratchCopy(QByteArray &text) {
     if (folder.isEmpty())
         return QStringLiteral("no private folder could be made in ") + QDir::tempPath() +
                QStringLiteral(". Free space there, or set TMPDIR to a folder you may write, and check again.");
-    platform::SafeFile scratch;
+    const auto file = std::make_shared<platform::SafeFile>();
+    platform::SafeFile &scratch = *file;
     if (!scratch.Open(QFile::encodeName(QDir(folder).filePath(QStringLiteral("Check.$$$"))).toStdString()))
         return QString::fromStdString(scratch.Error());
     const QString path = QFile::decodeName(scratch.TemporaryPath().c_str());
@@ -555,7 +570,11 @@ QString GeometrySession::WriteScratchCopy(QByteArray &text) {
         scratch.Cancel();
         return error;
     }
-    scratch.Cancel();
+    // Never committed: the temporary is the copy, and goes with its SafeFile.
+    if (kept)
+        *kept = file;
+    else
+        scratch.Cancel();
     return QString();
 }
 

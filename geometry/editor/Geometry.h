@@ -7,6 +7,7 @@
 #include "geometry/editor/HostLibraries.h"
 #include "geometry/editor/InfBlocks.h"
 #include "geometry/model/DwComplete.h"
+#include "platform/SafeFile.h"
 
 #include <QPointer>
 #include <QString>
@@ -80,6 +81,12 @@ class GeometrySession final : public GeomEditorServices,
     // rest take it, or its failure, as it was. Dropped at the release.
     void HoldCheckCopy();
     void ReleaseCheckCopy();
+    // The held copy's file for a judgement outside this library (the
+    // circuit's of the dice): written if not yet, or anew after an edit, and
+    // kept on the disk until the release. Held: true, with file or why it
+    // could not be written ("Can not write file <file>: <cause>."); false
+    // when no copy is held (no Check runs).
+    bool CheckCopyFile(QString &file, QString &error);
     bool Check();
     // The first block whose grid, as a save writes it, the run would refuse
     // as off its edges: the run's words and the cure that works at the counts
@@ -170,8 +177,9 @@ class GeometrySession final : public GeomEditorServices,
     // copy (HoldCheckCopy), that copy and its failure.
     QString WrittenAsSaved(QByteArray &text);
     // The one writer of that copy: a scratch file in the process's exchange
-    // folder, read back into text and removed before it returns.
-    QString WriteScratchCopy(QByteArray &text);
+    // folder, read back into text and removed before it returns; while Check
+    // holds the copy, kept in kept until that goes.
+    QString WriteScratchCopy(QByteArray &text, std::shared_ptr<platform::SafeFile> *kept = nullptr);
     QString DrawingSection() const;
     // Check's and the Solver page's first refusals: the grids as the run reads
     // them, and for the dice their rules in the run's order, the LED types
@@ -258,6 +266,9 @@ class GeometrySession final : public GeomEditorServices,
         std::int32_t changeMark = -1;
         QByteArray text;
         QString error;
+        // The copy on the disk, for the readers that take a file: removed
+        // when it goes (the release, a copy written anew).
+        std::shared_ptr<platform::SafeFile> file;
     } checkCopy;
 
     BlockParamLibraries blockParams;

@@ -115,4 +115,10 @@ using GmReleaseFileFn = void (*)(std::int32_t kept);
 // for each. The release drops it.
 using GmHoldCheckCopyFn = void (*)();
 using GmReleaseCheckCopyFn = void (*)();
+// Private, for the project hub, while it holds the copy: the copy's file for
+// a reader in another library, written if not yet (or anew after an edit)
+// and removed at the release. 1 with *text the file; 0 with *text why it
+// could not be written ("Can not write file <file>: <cause>."); -1 with *text
+// "" when no copy is held.
+using GmGetCheckCopyFileFn = std::int32_t (*)(const char16_t **text);
 }

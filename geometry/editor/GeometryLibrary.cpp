@@ -201,6 +201,22 @@ LUCIDRA_EXPORT void GmReleaseCheckCopy() {
     }
 }
 
+LUCIDRA_EXPORT std::int32_t GmGetCheckCopyFile(const char16_t **text) {
+    static std::u16string copyText;
+    try {
+        QString file, error;
+        if (!Session().CheckCopyFile(file, error)) {
+            *text = Keep(copyText, QString());
+            return -1;
+        }
+        *text = Keep(copyText, error.isEmpty() ? file : error);
+        return error.isEmpty() ? 1 : 0;
+    } catch (...) {
+        *text = Keep(copyText, QString());
+        return -1;
+    }
+}
+
 LUCIDRA_EXPORT const char16_t *GmExportToTextFile(const char16_t *file, std::int32_t frame) {
     static std::u16string exportErrorText;
     try {

@@ -581,7 +581,7 @@ TEST(GeometryLibrary, ExportsExactlyTheGmEntries) {
         "GmIsMaterialUsed", "GmRenameMaterial",    "GmExportToTextFile",    "GmGetPendingEdit",
         "GmSettlePendingEdit", "GmGetBlocksWithoutGrid", "GmGetGridsLostBySave", "GmHoldFile",
         "GmReleaseFile", "GmGetHeterostructureRadius", "GmSetHeterostructureRadius",
-        "GmGetLampSize", "GmHoldCheckCopy", "GmReleaseCheckCopy"};
+        "GmGetLampSize", "GmHoldCheckCopy", "GmReleaseCheckCopy", "GmGetCheckCopyFile"};
     for (const char *name : {"libGeometry.so", "libRotashape.so"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ExportedFunctions(QStringLiteral(LUCIDRA_BIN_DIR "/") + name), expected);

@@ -11,7 +11,9 @@
 #include "platform/testing/FileSizeLimit.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QTextEdit>
 
@@ -391,37 +393,51 @@ TEST_F(ScratchCopy, UnwritableCopyRefusesInsteadOfPassing) {
 
 // The exchange folders of this process's editors as they are now (the
 // test's temporary folder is its own).
-QStringList ExchangeFolders() {
+QStringList ExchangeFolders(const QString &pattern = QStringLiteral("lucidra-mesh-*")) {
     const QDir temporary(QDir::tempPath());
     QStringList folders;
-    for (const QString &name : temporary.entryList({QStringLiteral("lucidra-mesh-*")}, QDir::Dirs))
-        folders << temporary.filePath(name);
+    for (const QString &name : temporary.entryList({pattern}, QDir::Dirs)) folders << temporary.filePath(name);
     return folders;
 }
 
-// The scratch copies Check writes, seen as the kernel sees their
-// temporaries made in the exchange folders: the events are queued by the
+// The circuit's exchange folders, where it dumped the dice for itself.
+QStringList CircuitFolders() { return ExchangeFolders(QStringLiteral("lucidra-circuit-*")); }
+
+// The copies of a drawing Check writes, seen as the kernel sees the files
+// made in every folder they may go to: the geometry libraries' scratch
+// copies in their exchange folders, and the circuit's dump of the dice
+// ("<program>.in", or its temporary) in its own. The events are queued by the
 // time Check returns, so nothing is waited for.
 class ScratchWatch {
   public:
     ScratchWatch() : descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        for (const QString &folder : ExchangeFolders())
-            folders[inotify_add_watch(descriptor, QFile::encodeName(folder).constData(), IN_CREATE)] =
-                folder.toStdString();
+        const auto watch = [&](const QStringList &list, const std::string &name) {
+            for (const QString &folder : list) {
+                const int wd = inotify_add_watch(descriptor, QFile::encodeName(folder).constData(), IN_CREATE);
+                folders[wd] = {folder.toStdString(), name};
+            }
+        };
+        watch(ExchangeFolders(), ".Check.$$$.");
+        dumpsWatched = !CircuitFolders().isEmpty();
+        watch(CircuitFolders(),
+              QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString() + ".in");
     }
     ~ScratchWatch() { ::close(descriptor); }
     ScratchWatch(const ScratchWatch &) = delete;
     ScratchWatch &operator=(const ScratchWatch &) = delete;
-    bool Watching() const { return descriptor >= 0 && !folders.empty() && !folders.count(-1); }
+    bool Watching() const { return descriptor >= 0 && dumpsWatched && !folders.empty() && !folders.count(-1); }
 
-    // The copies made in each folder since the last call.
-    std::map<std::string, int> Made() {
+    // The copies made in each folder since the last call, and the folders in
+    // the order their first copy came.
+    std::map<std::string, int> Made(std::vector<std::string> *order = nullptr) {
         std::map<std::string, int> made;
         alignas(inotify_event) char buffer[16384];
         for (ssize_t n; (n = ::read(descriptor, buffer, sizeof buffer)) > 0;)
             for (char *at = buffer; at < buffer + n;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(at);
-                if (event->len > 0 && std::strncmp(event->name, ".Check.$$$.", 11) == 0) ++made[folders[event->wd]];
+                const auto &[folder, name] = folders[event->wd];
+                if (event->len > 0 && std::strstr(event->name, name.c_str()) != nullptr && !made[folder]++ && order)
+                    order->push_back(folder);
                 at += sizeof(inotify_event) + event->len;
             }
         return made;
@@ -429,7 +445,9 @@ class ScratchWatch {
 
   private:
     int descriptor;
-    std::map<int, std::string> folders;
+    bool dumpsWatched = false;
+    // Each watch's folder and the part of a copy's name made there.
+    std::map<int, std::pair<std::string, std::string>> folders;
 };
 
 // No scratch copy is left in the exchange folders.
@@ -442,32 +460,61 @@ std::vector<std::string> LeftCopies() {
     return left;
 }
 
+// The files of the circuit's exchange folders.
+std::vector<std::string> CircuitFiles() {
+    std::vector<std::string> files;
+    for (const QString &folder : CircuitFolders())
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            files.push_back(QDir(folder).filePath(name).toStdString());
+    return files;
+}
+
 // Check judges the lamp's grids and its size against the far field on one
-// copy written as a save writes it, and the dice's rules on one of their own:
-// each geometry library's scratch copy (the circuit's dump of the dice is not
-// watched here) is written once per Check, again at the next Check, and gone
-// when Check ends. Passed, checked again, and refused for the far field
-// (a radius of 1 mm applied on the Solver page), one after another in one window.
+// copy written as a save writes it, and the dice's rules and the circuit's
+// judgements of the dice (the linking, the dice's LED types, and Check's
+// status after) on one of the dice: each drawing is written once per Check,
+// in its geometry library's folder and nowhere else (the circuit's folder
+// gets no dump of the dice), again at the next Check, also after an edit of
+// the dice, and gone when Check ends. Passed, checked again, after an edit of
+// the dice, and refused for the far field (a radius of 1 mm applied on the
+// Solver page), one after another in one window.
 TEST_F(ScratchCopy, EachGeometryLibraryWritesItsScratchCopyOncePerCheck) {
     dialogs.answer = MrNo;
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     editor = ShowPage(window, 1, "FormGeomMain");
     ASSERT_NE(editor, nullptr);
+    // The first makes the exchange folders.
     ASSERT_EQ(Check(), std::vector<std::string>{});
     ScratchWatch watch;
     ASSERT_TRUE(watch.Watching());
+    const std::vector<std::string> circuitFiles = CircuitFiles();
     const auto onceEach = [&] {
         const std::map<std::string, int> made = watch.Made();
         // The lamp's and the dice's, each in its library's own folder.
         ASSERT_EQ(made.size(), 2u) << testing::PrintToString(made);
-        for (const auto &[folder, copies] : made) EXPECT_EQ(copies, 1) << folder;
+        for (const auto &[folder, copies] : made) {
+            EXPECT_EQ(copies, 1) << folder;
+            EXPECT_TRUE(ExchangeFolders().contains(QString::fromStdString(folder))) << folder;
+        }
         EXPECT_EQ(LeftCopies(), std::vector<std::string>{});
+        EXPECT_EQ(CircuitFiles(), circuitFiles);
     };
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(Check(), std::vector<std::string>{});
         EXPECT_EQ(Status(), Passed);
         ASSERT_NO_FATAL_FAILURE(onceEach());
     }
+    // The dice edited (an arc typed and taken back): the circuit follows them
+    // on Check's copy.
+    QWidget *dice = ShowPage(window, 2, "FormGeomMain");
+    ASSERT_NE(dice, nullptr);
+    EditorPageByClick(dice, 0);
+    ASSERT_NO_FATAL_FAILURE(TypeRing(&window, dice, DieMid, 500));
+    for (int i = 0; i < 4; ++i) Press(dice, "SpeedButtonUndo");
+    watch.Made();
+    EXPECT_EQ(Check(), std::vector<std::string>{});
+    EXPECT_EQ(Status(), Passed);
+    ASSERT_NO_FATAL_FAILURE(onceEach());
     QWidget *solver = ShowPage(window, 10, "SolverPage");
     ASSERT_NE(solver, nullptr);
     TypeInto(solver, "Radius", "1");
@@ -536,39 +583,52 @@ TEST_F(ScratchCopy, AFailedCopyIsSaidOnceWithItsFileAndCause) {
 
 namespace {
 
-// The circuit's copy of the dice drawing, which Check's linking and drive
-// judgements read, cannot be written: said once with its file and cause, no
-// pass; with the folder back, the same window's Check passes again.
+// The copy of the dice drawing that Check's dice rules and the circuit's
+// linking and drive judgements all read is the dice library's: its folder
+// taken away, the failed copy is said once, in one box with its file and
+// cause, and Check does not pass; the circuit's folder taken away changes
+// nothing, as nothing of Check goes there. With the folder back, the same
+// window's Check passes again.
 TEST_F(ScratchCopy, AFailedDiceCopyOfTheCircuitIsSaidAndDoesNotPass) {
     dialogs.answer = MrNo;
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     editor = ShowPage(window, 1, "FormGeomMain");
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(Check(), std::vector<std::string>{});
-    ASSERT_EQ(Status(), Passed);
-    const QDir temporary(QDir::tempPath());
-    QStringList folders;
-    for (const QString &name : temporary.entryList({QStringLiteral("lucidra-circuit-*")}, QDir::Dirs))
-        folders << temporary.filePath(name);
-    ASSERT_FALSE(folders.isEmpty());
-    std::vector<std::string> boxes;
+    std::string diceFolder;
     {
-        for (const QString &folder : folders) ASSERT_TRUE(QDir().rename(folder, folder + ".away"));
-        const std::shared_ptr<void> back(nullptr, [&](void *) {
+        ScratchWatch watch;
+        ASSERT_TRUE(watch.Watching());
+        ASSERT_EQ(Check(), std::vector<std::string>{});
+        ASSERT_EQ(Status(), Passed);
+        // The lamp's copy first, then the dice's.
+        std::vector<std::string> order;
+        watch.Made(&order);
+        ASSERT_EQ(order.size(), 2u) << testing::PrintToString(order);
+        diceFolder = order[1];
+    }
+    // Taken away while it lives.
+    const auto away = [](const QStringList &folders) {
+        for (const QString &folder : folders) EXPECT_TRUE(QDir().rename(folder, folder + ".away"));
+        return std::shared_ptr<void>(nullptr, [folders](void *) {
             for (const QString &folder : folders) EXPECT_TRUE(QDir().rename(folder + ".away", folder));
         });
+    };
+    {
+        const std::shared_ptr<void> gone = away(CircuitFolders());
+        EXPECT_EQ(Check(), std::vector<std::string>{});
+        EXPECT_EQ(Status(), Passed);
+    }
+    std::vector<std::string> boxes;
+    {
+        const std::shared_ptr<void> gone = away({QString::fromStdString(diceFolder)});
         boxes = Check();
         EXPECT_EQ(Status(), "The project did not pass the check.");
     }
     ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
-    const std::string start = "The dice could not be checked as the run reads them: Can not write file ";
-    const std::string end = ": No such file or directory.";
-    bool named = false;
-    for (const QString &folder : folders)
-        named = named || boxes[0].rfind(start + folder.toStdString() + "/", 0) == 0;
-    EXPECT_TRUE(named) << boxes[0];
-    EXPECT_TRUE(boxes[0].size() > end.size() && boxes[0].compare(boxes[0].size() - end.size(), end.size(), end) == 0)
-        << boxes[0];
+    EXPECT_EQ(boxes[0], "The grids could not be checked as the run reads them: Can not write file " + diceFolder +
+                            "/Check.$$$: No such file or directory.");
+    EXPECT_EQ(LeftCopies(), std::vector<std::string>{});
     EXPECT_EQ(Check(), std::vector<std::string>{});
     EXPECT_EQ(Status(), Passed);
 }

@@ -6,10 +6,12 @@
 #include "circuit/tests/DialogCapture.h"
 #include "circuit/tests/NetInvariants.h"
 #include "circuit/tests/RotashapeHub.h"
+#include "platform/testing/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -209,4 +211,97 @@ TEST(Binders, LinkButtonCheck) {
     ASSERT_EQ(capture.boxes.size(), 2u);
     EXPECT_EQ(capture.boxes[1].entry, u"DlgStop");
     EXPECT_EQ(capture.boxes[1].text, u"Failed to load list of block.");
+}
+
+// While the host's Check holds the dice library's copy, the linking and
+// LED-type judgements read that copy over the real geometry library: the
+// verdicts the circuit's own dump gives, no dump of their own, the copy gone
+// at the release; a copy that cannot be written is said with its file and
+// cause, no verdict given.
+TEST(Binders, CheckJudgementsReadTheDiceCopyCheckHolds) {
+    RotashapeHub &hub = Hub();
+    ASSERT_TRUE(hub.Ready());
+    ASSERT_TRUE(hub.Load(Example));
+    electric::TRwLib rw;
+    ASSERT_TRUE(rw.Load(BinDir + "/libSectext.so"));
+    electric::TLEDLib led;
+    ASSERT_TRUE(led.Load(BinDir + "/libLED.so"));
+    ASSERT_TRUE(led.LoadFromFile(Example, u"%LED"));
+    ONet net;
+    OLedLinc linc;
+    ASSERT_EQ(LoadCircuitFile(net, linc, rw, Example, u"%Electric").circuit, 0);
+    ASSERT_EQ(linc.Nblock(), 1);
+    const std::vector<std::u16string> types = LedTypeNames(led);
+    QTemporaryDir folder;
+    const std::u16string diceFile = (folder.path() + "/casedeck.in").toStdU16String();
+    const QString dump = QString::fromStdU16String(diceFile);
+    const DwSystem dw;  // the die list as read: the dice are read for each judgement
+
+    // The die's LED type as drawn, then another one; the die as drawn, then
+    // one the drawing lacks.
+    struct Verdicts {
+        std::u16string type, otherType, linking, otherLinking;
+    };
+    const auto judge = [&] {
+        Verdicts v;
+        OLedLinc other = linc;
+        DwSystem aside;
+        v.type = DieTypeMismatch(linc, dw, aside, hub, diceFile, types);
+        other.Block(1).ledTypeName = u"Amber";
+        DwSystem otherAside;
+        v.otherType = DieTypeMismatch(other, dw, otherAside, hub, diceFile, types);
+        v.linking = LinkingRefusal(linc, net, hub, diceFile);
+        other = linc;
+        other.Block(1).id = 7;
+        v.otherLinking = LinkingRefusal(other, net, hub, diceFile);
+        return v;
+    };
+    hub.saves = 0;
+    const Verdicts dumped = judge();
+    EXPECT_EQ(hub.saves, 4);
+    EXPECT_EQ(dumped.type, u"");
+    EXPECT_NE(dumped.otherType, u"");
+    EXPECT_EQ(dumped.linking, u"");
+    EXPECT_NE(dumped.otherLinking, u"");
+
+    QFile::remove(dump);
+    hub.saves = 0;
+    hub.HoldCheckCopy();
+    std::u16string copy;
+    ASSERT_EQ(hub.CheckCopy(copy), 1) << std::string(copy.begin(), copy.end());
+    const QString copyFile = QString::fromStdU16String(copy);
+    EXPECT_TRUE(QFileInfo::exists(copyFile));
+    const Verdicts held = judge();
+    EXPECT_EQ(held.type, dumped.type);
+    EXPECT_EQ(held.otherType, dumped.otherType);
+    EXPECT_EQ(held.linking, dumped.linking);
+    EXPECT_EQ(held.otherLinking, dumped.otherLinking);
+    EXPECT_EQ(hub.saves, 0);
+    EXPECT_FALSE(QFileInfo::exists(dump));
+    // The same copy, not written again.
+    std::u16string again;
+    EXPECT_EQ(hub.CheckCopy(again), 1);
+    EXPECT_EQ(again, copy);
+    hub.ReleaseCheckCopy();
+    EXPECT_FALSE(QFileInfo::exists(copyFile));
+    EXPECT_EQ(hub.CheckCopy(again), -1);
+    EXPECT_EQ(again, u"");
+
+    // Cut short by a file-size limit: the copy's file and cause, no verdict.
+    std::u16string failure;
+    {
+        const platform::testing::FileSizeLimit limit(1024);
+        hub.HoldCheckCopy();
+        failure = LinkingRefusal(linc, net, hub, diceFile);
+        DwSystem aside;
+        EXPECT_EQ(DieTypeMismatch(linc, dw, aside, hub, diceFile, types), failure);
+    }
+    hub.ReleaseCheckCopy();
+    const std::u16string start = u"The dice could not be checked as the run reads them: Can not write file ";
+    const std::u16string end = u"/Check.$$$: File too large.";
+    EXPECT_EQ(failure.rfind(start, 0), 0u) << std::string(failure.begin(), failure.end());
+    EXPECT_TRUE(failure.size() > end.size() && failure.compare(failure.size() - end.size(), end.size(), end) == 0)
+        << std::string(failure.begin(), failure.end());
+    EXPECT_EQ(hub.saves, 0);
+    EXPECT_FALSE(QFileInfo::exists(dump));
 }

@@ -100,6 +100,9 @@ LUCIDRA_EXPORT const char16_t *ElGetLinkingRefusal() {
     try {
         ElectricModule &module = Electric();
         module.FollowDice();
+        // Check's first judgement of the dice: each Check reads them anew, and
+        // its status after reads what it read.
+        module.diceAside = DwSystem();
         // The run weighs the supply and the links before the dice: their
         // refusal, said by the drive's own note, comes first.
         refusal = module.linc.DriveRefusal(module.net).empty()

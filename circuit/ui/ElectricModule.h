@@ -94,7 +94,8 @@ class ElectricModule {
     // Where the hub dumps the dice geometry for the die list.
     std::u16string diceFile;
     // The dice as Check's drive judgement last read them, while the die list
-    // stays as the project file has it (DieTypeMismatch).
+    // stays as the project file has it (DieTypeMismatch); dropped at each
+    // Check's start and each read of a project.
     DwSystem diceAside;
     // The dice geometry: the hub's unless a caller hands another (not owned).
     DiceGeometrySource *diceSource = nullptr;

@@ -504,7 +504,7 @@ TEST_F(ScratchCopy, EachGeometryLibraryWritesItsScratchCopyOncePerCheck) {
         EXPECT_EQ(Status(), Passed);
         ASSERT_NO_FATAL_FAILURE(onceEach());
     }
-    // The dice edited (an arc typed and taken back): the circuit follows them
+    // The dice edited (a ring of arcs typed and taken back): the circuit follows them
     // on Check's copy.
     QWidget *dice = ShowPage(window, 2, "FormGeomMain");
     ASSERT_NE(dice, nullptr);

@@ -2196,7 +2196,9 @@ bool DwgKontur::FindTouchPoint(double reach, double blur, float &x, float &y, To
                 // A place Check's cure splits is taken as Check computed it, not
                 // as this pair's candidates round it within the zero.
                 Vec place = c;
-                if (const Named *n = cureAt(p.Chain, c) ? cureAt(p.Chain, c) : cureAt(q.Chain, c)) place = n->At;
+                const Named *cure = cureAt(p.Chain, c);
+                if (!cure) cure = cureAt(q.Chain, c);
+                if (cure) place = cure->At;
                 // Where the objects already end there is nothing to split.
                 const bool endOfA = !cureSplits(p.Chain, c) && SnapToEnd(pieces, a, b, zero, place);
                 if (!cureSplits(q.Chain, c) && SnapToEnd(pieces, b, a, zero, place) && endOfA) continue;

@@ -1922,6 +1922,13 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
             int rank = 7;
             bool endOfA = false;  // at the best touch, an end of a lies on b (not the other way)
             Vec at;
+            // Shapes that leave a common end a hair apart and cut across each other
+            // beyond it meet where they cross: the point between where they come
+            // nearest is no meeting, and a split there leaves them crossing again.
+            bool atCrossing = false;
+            auto crosses = [&](const Vec &c) {
+                return meet && PieceDistance(p, c) + PieceDistance(q, c) <= StoredRounding(p, q);
+            };
             // Asked after a failed walk: a meeting beside their common end, nearer
             // than a split may cut, yet not within the zero of it, breaks the faces
             // there too.
@@ -1963,10 +1970,12 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                     r = (a.Circle && b.Circle) || (a.Circle ? endB : endA) ? 0 : 1;
                 else if (endA != endB)
                     r = 2;
-                if (r < rank) {
+                const bool crossing = crosses(c);
+                if (r < rank || (r == rank && crossing && !atCrossing)) {
                     rank = r;
                     endOfA = endA;
                     at = c;
+                    atCrossing = crossing;
                 }
             }
             if (rank == 7 && besideEnd && !same) {
@@ -2161,10 +2170,12 @@ bool DwgKontur::FindTouchPoint(double reach, double blur, float &x, float &y, To
             for (const int c : split) named.push_back({t.At, c, order});
         }
     }
-    auto cureSplits = [&](int chain, const Vec &c) {
-        return std::any_of(named.begin(), named.end(),
-                           [&](const Named &n) { return n.Chain == chain && Between(n.At, c) < 2 * zero; });
+    auto cureAt = [&](int chain, const Vec &c) -> const Named * {
+        for (const Named &n : named)
+            if (n.Chain == chain && Between(n.At, c) < 2 * zero) return &n;
+        return nullptr;
     };
+    auto cureSplits = [&](int chain, const Vec &c) { return cureAt(chain, c) != nullptr; };
     for (std::size_t u = 0; u < near.size(); ++u)
         for (std::size_t v = u + 1; v < near.size(); ++v) {
             const TouchPiece &p = *near[u], &q = *near[v];
@@ -2182,8 +2193,13 @@ bool DwgKontur::FindTouchPoint(double reach, double blur, float &x, float &y, To
                 for (const Vec &t : taken) beside |= Between(t, c) < 2 * zero;
                 if (beside) continue;
                 taken.push_back(c);
-                // Where the objects already end there is nothing to split.
+                // A place Check's cure splits is taken as Check computed it, not
+                // as this pair's candidates round it within the zero.
                 Vec place = c;
+                const Named *cure = cureAt(p.Chain, c);
+                if (!cure) cure = cureAt(q.Chain, c);
+                if (cure) place = cure->At;
+                // Where the objects already end there is nothing to split.
                 const bool endOfA = !cureSplits(p.Chain, c) && SnapToEnd(pieces, a, b, zero, place);
                 if (!cureSplits(q.Chain, c) && SnapToEnd(pieces, b, a, zero, place) && endOfA) continue;
                 if (Between(place, at) < reach)

@@ -2,7 +2,9 @@
 // the example lamp, typed in "New object", a half disc between tangent lines (its
 // chord level and upright), a ball resting on a board split at its touch with
 // the split tool, as Check's cure says, and a ball in a ball touching it inside,
-// split at the touch and then as Check's cure for the cusp between them says.
+// split at the touch and then as Check's cure for the cusp between them says;
+// a lens whose return arc dips within the zero under its split floor, split
+// where it crosses the floor again, as Check's cure says, and its sliver deleted.
 // Check passes, every region is a block of
 // its own that a click on the Blocks page gives its material alone, the blocks mesh, and
 // beamrun runs the saved project without a failed ray. The rows run one after
@@ -12,6 +14,7 @@
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "geometry/model/DwComplete.h"
+#include "geometry/model/tests/DippingArcLens.h"
 #include "geometry/model/tests/TurnedSplineLens.h"
 
 #include <QAction>
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -40,10 +44,13 @@ struct Object {
     const char *text;
 };
 
-// One of Check's cures, followed with the split tool.
+// One of Check's cures, followed with the split tool, or with the Delete button
+// where it splits nothing (Check leaves the object to delete selected).
 struct Cure {
     const char *start;                              // the start of Check's cure
     std::vector<std::pair<double, double>> splits;  // where the split tool is clicked, a few pixels off
+    QPoint off = QPoint(3, -2);                     // how far off
+    bool there = false;  // the status line says the last split landed on its point
 };
 
 struct Row {
@@ -54,11 +61,14 @@ struct Row {
     // and the blocks of each material the saved lamp then holds.
     std::vector<std::pair<double, double>> silicone, pmma;
     int nSilicone, nPmma;
+    double blocksZoom = 0;  // pixels a millimetre the Blocks page is zoomed to for the clicks (0: fitted)
 };
 
 // The example lamp holds five silicone blocks and the PMMA lens.
+Row DippingLens(const lens_testing::DippingArcLens &lens, QPoint off);
+
 const std::vector<Row> &Rows() {
-    static const std::vector<Row> rows = {
+    static std::vector<Row> rows = {
         {"a half disc inside the lens, its chord level between tangent sides",
          {{"Line", "X1=0.5 Y1=1.5 X2=0.7 Y2=1.5"},
           {"Arc", "Xc=0.6 Yc=1.5 R=0.1 A1=0 A2=180"},
@@ -114,36 +124,50 @@ const std::vector<Row> &Rows() {
          7,
          2},
     };
+    // The lens whose return arc dips within the zero under its split floor, as
+    // typed, mirrored, far out and turned; the tool clicked on the crossing
+    // Check names, or a few pixels off.
+    static const bool lenses = [] {
+        using lens_testing::DippingArcLens;
+        for (const auto &[lens, off] : {std::pair{DippingArcLens{2.55, 0.3, 0, false}, QPoint(0, 0)},
+                                        std::pair{DippingArcLens{2.55, 0.3, 0, false}, QPoint(3, -2)},
+                                        std::pair{DippingArcLens{2.55, 0.3, 0, true}, QPoint(3, -2)},
+                                        std::pair{DippingArcLens{100.05, 0.3, 0, false}, QPoint(0, 0)},
+                                        std::pair{DippingArcLens{2.55, 0.3, 23.7, false}, QPoint(3, -2)},
+                                        std::pair{DippingArcLens{2.55, 0.3, -156.3, true}, QPoint(0, 0)}})
+            rows.push_back(DippingLens(lens, off));
+        return true;
+    }();
+    (void)lenses;
     return rows;
+}
+
+// The dipping lens as a row: the crossing split where Check's cure names it,
+// then the sliver left under the floor deleted as the next cure says. The texts
+// live as long as the rows.
+Row DippingLens(const lens_testing::DippingArcLens &lens, QPoint off) {
+    static std::deque<std::string> texts;
+    char name[160];
+    std::snprintf(name, sizeof name,
+                  "a lens dipping within the zero under its split floor at %g mm%s, turned %g degrees, clicked %d px off",
+                  lens.x, lens.mirrored ? ", mirrored" : "", lens.turn, std::abs(off.x()));
+    texts.emplace_back(name);
+    // The lens is 0.025 mm across.
+    Row row{texts.back().c_str(), {}, {}, {lens.InLens(), lens.InBox()}, {}, 7, 1, 2000};
+    for (const auto &[kind, typed] : lens.Objects()) {
+        texts.push_back(typed);
+        row.objects.push_back({kind == 'A' ? "Arc" : "Line", texts.back().c_str()});
+    }
+    row.cures = {{"where they meet.", {lens.Crossing()}, off, true}, {"stays within the drawing's zero of", {}}};
+    return row;
 }
 
 // A number as typed into "New object".
 using lens_testing::Typed;
 
 // An arc typed by its centre, radius and angles, from three points on it.
-struct Arc {
-    double xc, yc, r, a1, a2;
-};
-Arc through(double x1, double y1, double x2, double y2, double x3, double y3) {
-    const double pi = 3.14159265358979323846;
-    const double d = 2 * (x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
-    const double s1 = x1 * x1 + y1 * y1, s2 = x2 * x2 + y2 * y2, s3 = x3 * x3 + y3 * y3;
-    Arc a;
-    a.xc = (s1 * (y2 - y3) + s2 * (y3 - y1) + s3 * (y1 - y2)) / d;
-    a.yc = (s1 * (x3 - x2) + s2 * (x1 - x3) + s3 * (x2 - x1)) / d;
-    a.r = std::hypot(x1 - a.xc, y1 - a.yc);
-    auto angle = [&](double x, double y) {
-        const double t = std::atan2(y - a.yc, x - a.xc) * 180 / pi;
-        return t < 0 ? t + 360 : t;
-    };
-    double t1 = angle(x1, y1), t2 = angle(x2, y2), t3 = angle(x3, y3);
-    // Counter-clockwise from A1 to A2 through the middle point.
-    auto ccw = [](double from, double to) { return std::fmod(to - from + 720, 360); };
-    if (ccw(t1, t2) > ccw(t1, t3)) std::swap(t1, t3);
-    a.a1 = t1;
-    a.a2 = t3 < t1 ? t3 + 360 : t3;
-    return a;
-}
+using lens_testing::Arc;
+constexpr auto &through = lens_testing::ArcThrough;
 
 // The number after "name:" on a line of the run's output, NaN when missing.
 double Figure(const std::string &output, const std::string &name) {
@@ -215,16 +239,35 @@ class ZeroAngle : public ShownExampleCasedeck {
             const std::string refusal = Check();
             EXPECT_NE(refusal.find(cure.start), std::string::npos) << refusal;
             messages.boxes.clear();
-            ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(cure.splits));
+            if (cure.splits.empty()) {
+                EditorPageByClick(editor, 0);
+                Press(editor, "SpeedButtonDelete");
+                continue;
+            }
+            ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(cure.splits, cure.off));
+            if (!cure.there) continue;
+            // "Split 2 objects at X=2.5617 Y=0.3000."
+            const std::size_t x = note.find(" at X="), y = note.find(" Y=");
+            ASSERT_EQ(note.rfind("Split 2 objects", 0), 0u) << note;
+            ASSERT_TRUE(x != std::string::npos && y != std::string::npos) << note;
+            EXPECT_NEAR(std::stod(note.substr(x + 6)), cure.splits.back().first, 1e-4) << note;
+            EXPECT_NEAR(std::stod(note.substr(y + 3)), cure.splits.back().second, 1e-4) << note;
         }
         const std::string verdict = Check();
         ASSERT_EQ(verdict.rfind(noGrid, 0), 0u) << verdict;
 
         QWidget *blocks = EditorPageByClick(editor, 1);
+        // The wheel keeps the point under it in place, and new objects come into
+        // view at the drawing's right: zoomed about the rightmost point clicked.
+        if (row.blocksZoom > 0) {
+            const auto right = *std::max_element(row.silicone.begin(), row.silicone.end());
+            ZoomInAt(right.first, right.second, 1, row.blocksZoom);
+        }
         const DrawingView blocksView(editor, blocks);
         PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
         for (const auto &[x, y] : row.silicone) blocksView.Click(x, y);
         Press(editor, "BitBtnApplyMaterials");
+        if (row.pmma.empty()) return;
         PickItem(editor, "ListBoxMaterials", QStringLiteral("PMMA"));
         for (const auto &[x, y] : row.pmma) blocksView.Click(x, y);
         Press(editor, "BitBtnApplyMaterials");

@@ -1,6 +1,7 @@
 // Contours and blocks: the search, nesting, matching, naming, the notifications,
 // the table operations, the section block, undo of whole records, validation.
 
+#include "geometry/model/tests/DippingArcLens.h"
 #include "geometry/model/tests/DocFixture.h"
 #include "geometry/model/tests/TurnedSplineLens.h"
 
@@ -2340,4 +2341,70 @@ TEST_F(DwKont, AFarSplineLensIsFoundAtItsNodeAtTheZoomLimitOrToldTooFar) {
                             EXPECT_EQ(y, ny) << i << ", " << j;
                         }
                 }
+}
+
+// A lens on a split floor whose return arc dips within the zero under the floor
+// and crosses it again beyond: Check's cure splits both where they cross, not
+// where they come nearest, and the split tool, clicked on that crossing or a few
+// pixels off at any zoom, takes Check's own point. Followed, the cure leaves only
+// the sliver to delete, and then the drawing passes. As typed, mirrored, far out
+// and turned.
+TEST_F(DwKont, ACrossingWithinTheZeroIsSplitWhereChecksCureNamesIt) {
+    for (const lens_testing::DippingArcLens lens : {lens_testing::DippingArcLens{2.55, 0.3, 0, false},
+                                                   lens_testing::DippingArcLens{2.55, 0.3, 0, true},
+                                                   lens_testing::DippingArcLens{100.05, 0.3, 0, false},
+                                                   lens_testing::DippingArcLens{2.55, 0.3, 23.7, false},
+                                                   lens_testing::DippingArcLens{2.55, 0.3, -156.3, true}}) {
+        SCOPED_TRACE(testing::Message() << "at " << lens.x << (lens.mirrored ? " mirrored" : "") << " turned "
+                                        << lens.turn);
+        auto d = MakeDoc();
+        QString error;
+        for (const auto &[kind, typed] : lens.Objects()) {
+            d->AddObjectByText(kind, QString::fromStdString(typed), error);
+            ASSERT_EQ(error, QString()) << typed;
+        }
+        Validate(*d);
+        ASSERT_FALSE(d->LastFindings().empty());
+        const DrawingFinding crossing = d->LastFindings().front();
+        EXPECT_TRUE(crossing.Cure.endsWith(QStringLiteral(" where they meet."))) << crossing.Cure.toStdString();
+        ASSERT_EQ(crossing.Steps.size(), 2u);
+        // The model's y grows downwards.
+        const auto [cx, cy] = lens.Crossing();
+        for (const CureStep &step : crossing.Steps) {
+            EXPECT_EQ(step.Action, CureAction::Split);
+            EXPECT_LT(std::hypot(step.X - cx, step.Y + cy), 1e-5) << step.X << ", " << step.Y;
+        }
+        const float sx = float(crossing.Steps[0].X), sy = float(crossing.Steps[0].Y);
+        auto markAll = [&] {
+            for (int i = 1; i <= d->LineCount; ++i) IncludeMark(d->Lines[i].Flags, Of::NearMouse);
+            for (int i = 1; i <= d->ArcCount; ++i) IncludeMark(d->Arcs[i].Flags, Of::NearMouse);
+        };
+        for (const double pixel : {0.02, 0.002, 1 / double(MaxScale)})
+            for (const int off : {0, 3}) {
+                markAll();
+                float x = float(cx + off * pixel), y = float(-cy - 2 * off * pixel / 3);
+                DwgKontur::TouchPick pick;
+                ASSERT_TRUE(d->FindTouchPoint(8 * pixel, 2 * pixel, x, y, &pick)) << pixel << ", " << off;
+                EXPECT_FALSE(pick.Ambiguous) << pixel << ", " << off;
+                EXPECT_EQ(x, sx) << pixel << ", " << off;
+                EXPECT_EQ(y, sy) << pixel << ", " << off;
+            }
+        markAll();
+        EXPECT_EQ(d->SplitAtPoint(Of::NearMouse, error, sx, sy), 2);
+        ASSERT_EQ(error, QString());
+        // The sliver between the crossing and the split point is all that is left.
+        Validate(*d);
+        ASSERT_EQ(d->LastFindings().size(), 1u);
+        const DrawingFinding graze = d->LastFindings().front();
+        EXPECT_TRUE(graze.Cure.contains(QStringLiteral("stays within the drawing's zero of"))) << graze.Cure.toStdString();
+        ASSERT_EQ(graze.Steps.size(), 1u);
+        ASSERT_EQ(graze.Steps[0].Action, CureAction::Delete);
+        d->UnselectAll(false);
+        const int arc = d->FindArcById(graze.Steps[0].Id);
+        ASSERT_NE(arc, 0);
+        d->SelectArc('Y', arc);
+        d->DeleteSelected(0);
+        EXPECT_EQ(Validate(*d), QString());
+        EXPECT_EQ(d->LastFindings().size(), 0u);
+    }
 }

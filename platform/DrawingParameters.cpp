@@ -104,6 +104,18 @@ std::string_view Quoted(std::string_view value, std::size_t from, std::size_t *n
     return close == std::string_view::npos ? std::string_view() : value.substr(open + 1, close - open - 1);
 }
 
+// A parameter text as its record writes it, shortened where it is too long
+// to read in a sentence.
+std::string ShownText(std::string_view text) {
+    constexpr std::size_t Longest = 60;
+    if (text.size() <= Longest)
+        return "'" + std::string(text) + "'";
+    std::size_t cut = Longest - 3;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)  // not within a UTF-8 letter
+        --cut;
+    return "'" + std::string(text.substr(0, cut)) + "...'";
+}
+
 std::string IdList(const std::vector<int> &ids) {
     std::string list;
     for (std::size_t i = 0; i < ids.size(); ++i)
@@ -125,6 +137,8 @@ std::string MeantParameters(std::string_view text) {
         meant += pair + ';';
     return meant;
 }
+
+bool SameParameters(std::string_view a, std::string_view b) { return MeantParameters(a) == MeantParameters(b); }
 
 bool DrawingParameterTable::Holds(int id) const {
     return std::any_of(holders.begin(), holders.end(), [id](const Holder &h) { return h.id == id; });
@@ -218,14 +232,13 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
 
     std::vector<DrawingParameterTable::Holder> lines, arcs, splines, notBlocks;
     DrawingParameterTable *table = nullptr;
-    int nTable = 0, tableLine = 0;
+    // Records of the open table read; an entry given again is one of them,
+    // though the table holds it once.
+    int nTable = 0, tableLine = 0, nRead = 0;
     bool tablesSeen = false;
-    const auto tableClosed = [&]() {
-        return table == nullptr || static_cast<int>(table->entries.size()) == nTable;
-    };
+    const auto tableClosed = [&]() { return table == nullptr || nRead == nTable; };
     const auto tableShort = [&]() {
-        return "the table counts " + std::to_string(nTable) + " parameters, but holds " +
-               std::to_string(table->entries.size()) + ".";
+        return "the table counts " + std::to_string(nTable) + " parameters, but holds " + std::to_string(nRead) + ".";
     };
     for (const Record &r : records) {
         const std::string_view key = r.key;
@@ -240,9 +253,10 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
                 return refuse(r.line, cannot);
             table = key == "nblocksparam" ? blocks : bounds;
             tableLine = r.line;
+            nRead = 0;
             tablesSeen = true;
         } else if (const int i = NumberAfter(key, "param"); i > 0 && table != nullptr) {
-            if (i != static_cast<int>(table->entries.size()) + 1 || i > nTable)
+            if (i != nRead + 1 || i > nTable)
                 return refuse(r.line, "\"Param" + std::to_string(i) + "\" does not follow the table of line " +
                                           std::to_string(tableLine) + ", which counts " + std::to_string(nTable) +
                                           ".");
@@ -252,17 +266,22 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             entry.text = std::string(Quoted(r.value, 0, &next));
             if (tokens.empty() || next == std::string_view::npos)
                 return refuse(r.line, cannot);
-            // Key 0 is no key, and one key names one text.
-            if (!ParseKey(tokens[0], &entry.key))
+            // Key 0 is no key: its text would go to everything without one.
+            if (!ParseKey(tokens[0], &entry.key) || entry.key == 0)
                 return refuse(r.line, KeyCause(tokens[0], false));
-            if (entry.key == 0)
-                return refuse(r.line, "a parameter under key 0.");
-            for (const DrawingParameterTable::Entry &other : table->entries)
-                if (other.key == entry.key)
-                    return refuse(r.line, "key " + std::to_string(entry.key) + " is given twice.");
             if (const std::string cause = RepeatedKeyCause(entry.text); !cause.empty())
                 return refuse(r.line, "in the parameters of key " + std::to_string(entry.key) + ", " + cause);
-            table->entries.push_back(std::move(entry));
+            ++nRead;
+            entry.line = r.line;
+            // One key names one text: the same one again is taken once.
+            const auto earlier =
+                std::find_if(table->entries.begin(), table->entries.end(),
+                             [&entry](const DrawingParameterTable::Entry &other) { return other.key == entry.key; });
+            if (earlier == table->entries.end())
+                table->entries.push_back(std::move(entry));
+            else if (!SameParameters(earlier->text, entry.text))
+                return refuse(r.line, KeyGivenTwice(std::string(tokens[0]), ShownText(earlier->text),
+                                                    ShownText(entry.text), "line " + std::to_string(earlier->line)));
         } else if (const int b = NumberAfter(key, "contour#"); b > 0) {
             std::size_t next = 0;
             const std::string_view description = Quoted(r.value, 0, &next);

@@ -27,6 +27,11 @@ inline constexpr int LatestDrawingVersion = 14;
 // alike.
 std::string MeantParameters(std::string_view text);
 
+// Whether a table's entry under a key an earlier entry holds gives the same
+// parameters (as meant): it is that entry again, taken once. Other parameters
+// under one key leave the key's text open, and the drawing is refused.
+bool SameParameters(std::string_view a, std::string_view b);
+
 // What the drawing gives one section. Entries are the table in its order;
 // holders are every block (edge) of the drawing with its key (0 for none), in
 // the order the section's writer lists them: blocks by number; lines, arcs and
@@ -35,6 +40,7 @@ struct DrawingParameterTable {
     struct Entry {
         int key = 0;
         std::string text;
+        int line = 0;  // of its record in the file; 0 when not read from one
     };
     struct Holder {
         int id = 0;
@@ -67,7 +73,8 @@ struct DrawingParameterTable {
 // LatestDrawingVersion, a record is not laid out as its version lays it out
 // (a grid's UNSTRGRIDBOUNDS records included), or
 // cannot be read, a key is no whole number from 0 (1 in a table) to 65535, a
-// table's count and records disagree, a table holds a key twice, or a contour
+// table's count and records disagree, a table holds a key twice with other
+// parameters (with the same ones, it is taken once), or a contour
 // or edge carries a key that names no parameter.
 bool ReadDrawingParameters(std::string_view section, std::string_view body, int nameLine, bool *found,
                            DrawingParameterTable *blocks, DrawingParameterTable *bounds, std::string *error);

@@ -139,10 +139,12 @@ std::u16string FoldedRecord(std::u16string_view record, char16_t separator) {
     return Folded(record, separator);
 }
 
-std::string KeyGivenTwice(std::string_view key, std::string_view first, std::string_view again) {
+std::string KeyGivenTwice(std::string_view key, std::string_view first, std::string_view again,
+                          std::string_view firstOn) {
     // An empty value would vanish from the sentence.
     const auto shown = [](std::string_view value) { return value.empty() ? std::string("\"\"") : std::string(value); };
-    return "the key \"" + std::string(key) + "\" is given twice, as " + shown(first) + " and as " + shown(again) + ".";
+    return "the key \"" + std::string(key) + "\" is given twice, as " + shown(first) + " and as " + shown(again) +
+           (firstOn.empty() ? std::string() : " (first on " + std::string(firstOn) + ")") + ".";
 }
 
 std::u16string KeyGivenTwice(std::u16string_view key, std::u16string_view first, std::u16string_view again) {

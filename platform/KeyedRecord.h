@@ -64,8 +64,11 @@ std::string FoldedRecord(std::string_view record, char separator = ';');
 std::u16string FoldedRecord(std::u16string_view record, char16_t separator = u';');
 
 // The same words for a reader that splits a record of its own layout (the
-// circuit's blank-separated values): the key, its first value and the other.
-std::string KeyGivenTwice(std::string_view key, std::string_view first, std::string_view again);
+// circuit's blank-separated values): the key, its first value and the other;
+// a reader that names lines gives where the first one stands ("line 12"):
+// `the key "Conc" is given twice, as 1 and as 2 (first on line 12).`
+std::string KeyGivenTwice(std::string_view key, std::string_view first, std::string_view again,
+                          std::string_view firstOn = {});
 std::u16string KeyGivenTwice(std::u16string_view key, std::u16string_view first, std::u16string_view again);
 
 }  // namespace platform

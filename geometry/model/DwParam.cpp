@@ -399,8 +399,10 @@ void DwgParam::ExchangeTable(const QString &countKey, std::vector<ParamRecType> 
         for (int i = 1; i <= count; ++i) table[std::size_t(i)] = ParamRecType();
         count = n;
     }
+    // An entry given again under its key with the same parameters is held once.
+    int held = 0;
     for (int i = 1; i <= count && SerOk(); ++i) {
-        ParamRecType &p = table[std::size_t(i)];
+        ParamRecType &p = table[std::size_t(reading ? held + 1 : i)];
         if (text) SerKey(QStringLiteral("Param") + QString::number(i));
         SerWord(p.ParKey);
         if (text) {
@@ -411,10 +413,22 @@ void DwgParam::ExchangeTable(const QString &countKey, std::vector<ParamRecType> 
                     platform::FoldedRecord(p.ParText.toStdU16String()));
         } else
             SerString(p.ParText);
+        if (!reading || !SerOk()) continue;
         // Key 0 is no key: an entry under it would go to every edge or block
-        // without one. Two entries under one key leave the text of that key open.
-        if (reading && SerOk() && (p.ParKey == 0 || FindKey(table, i - 1, p.ParKey) != 0))
+        // without one. Two texts under one key leave the text of that key open.
+        const int earlier = p.ParKey == 0 ? 0 : FindKey(table, held, p.ParKey);
+        if (p.ParKey == 0 ||
+            (earlier != 0 && !platform::SameParameters(table[std::size_t(earlier)].ParText.toStdString(),
+                                                       p.ParText.toStdString())))
             SerSetError(SerInvalidFormat);
+        else if (earlier != 0)
+            p = ParamRecType();
+        else
+            ++held;
+    }
+    if (reading && SerOk()) {
+        for (int i = held + 1; i <= count; ++i) table[std::size_t(i)] = ParamRecType();
+        count = std::uint16_t(held);
     }
     if (reading && !SerOk()) {
         for (int i = 1; i <= count; ++i) table[std::size_t(i)] = ParamRecType();

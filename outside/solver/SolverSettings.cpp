@@ -179,10 +179,9 @@ std::string TSolverSettings::ReadLines(const std::vector<std::string> &lines, st
                 continue;
             // Every setting given twice is named, each once.
             if (!reading->repeated) {
-                std::string cause = platform::KeyGivenTwice(item.key, reading->written, item.value);
+                std::string cause = platform::KeyGivenTwice(item.key, reading->written, item.value,
+                                                            reading->line != k ? lineName(reading->line) : "");
                 cause.pop_back();
-                if (reading->line != k)
-                    cause += " (first on " + lineName(reading->line) + ")";
                 causes.push_back(firstLine > 0 ? lineName(k) + ": " + cause : cause);
                 repeatedKeys.push_back(SolverOptions()[option].key);
             }

@@ -152,10 +152,11 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
         {"drawing key repeated", EditedAfter(example, "NBoundsParam=", "Param2=2 'OPTIC=Mirror", "Param2=1 'OPTIC=Mirror"),
          1,
          {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "NBoundsParam=", "Param2=2") +
-          ": key 1 is given twice."}},
+          ": the key \"1\" is given twice, as 'OPTIC=Active;' and as 'OPTIC=Mirror;R=0.92;T=0;D=0;' (first on line " +
+          LineOf(example, "NBoundsParam=", "Param1=1") + ")."}},
         {"drawing key 0", EditedAfter(example, "NBoundsParam=", "Param2=2 'OPTIC=Mirror", "Param2=0 'OPTIC=Mirror"), 1,
          {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "NBoundsParam=", "Param2=2") +
-          ": a parameter under key 0."}},
+          ": the key \"0\" is not a whole number from 1 to 65535."}},
         // A key that names no text would drop the parameters of its edge or block.
         {"edge key names nothing", EditedAfter(example, "Line#1=", "N 2\r", "N 9\r"), 1,
          {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "Line#1=") +
@@ -172,7 +173,7 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
          EditedAfter(example, "%ActiveGeometry", "NBlocksParam=0\r\n", "NBlocksParam=1\r\nParam1=0 'CM=Y;'\r\n"), 1,
          {"Error: Invalid project file. Section %ActiveGeometry, line " +
           std::to_string(std::stoi(LineOf(example, "%ActiveGeometry", "NBlocksParam=")) + 1) +
-          ": a parameter under key 0."}},
+          ": the key \"0\" is not a whole number from 1 to 65535."}},
         {"dice item naming no block",
          EditedAfter(example, "%ActiveGeometry", "%BLOCKSPARAMETERS\r\n", "%BLOCKSPARAMETERS\r\n#PARAMETER1\r\nCM=Y;\r\n5\r\n#END\r\n"),
          0,

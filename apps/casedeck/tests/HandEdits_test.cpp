@@ -763,16 +763,17 @@ TEST_F(HandEditedProject, ParameterItemsAndKeysThatCannotBeReadAreNamed) {
         {"key 0", replaced("NBoundsParam=2\r\n", "NBoundsParam=3\r\n")
                       .replace(example.find("Param2=2 'OPTIC=Mirror;R=0.92;T=0;D=0;' \r\n") + 40, 0,
                                "\r\nParam3=0 'OPTIC=Mirror;R=0.0;T=0;D=0;'"),
-         "\n%Geometry: Section %Geometry, line 335: a parameter under key 0.\n"},
+         "\n%Geometry: Section %Geometry, line 335: the key \"0\" is not a whole number from 1 to 65535.\n"},
         {"key repeated", replaced("Param2=2 'OPTIC=Mirror", "Param2=1 'OPTIC=Mirror"),
-         "\n%Geometry: Section %Geometry, line 334: key 1 is given twice.\n"},
+         "\n%Geometry: Section %Geometry, line 334: the key \"1\" is given twice, as 'OPTIC=Active;' and as "
+         "'OPTIC=Mirror;R=0.92;T=0;D=0;' (first on line 333).\n"},
         // A key without its text would drop the edge's parameters at the save.
         {"edge key names nothing", replaced("Line#1=14 1 2 1 0 0 N 2\r", "Line#1=14 1 2 1 0 0 N 9\r"),
          "\n%Geometry: Section %Geometry, line 54: key 9 names no parameter.\n"},
         {"table key moved", replaced("Param2=2 'OPTIC=Mirror", "Param2=3 'OPTIC=Mirror"),
          "\n%Geometry: Section %Geometry, line 54: key 2 names no parameter.\n"},
         {"dice key 0", replaced("NBlocksParam=0\r\nNBoundsParam=0 \r\n", "NBlocksParam=1\r\nParam1=0 'CM=Y;'\r\nNBoundsParam=0 \r\n"),
-         "Section %ActiveGeometry, line 673: a parameter under key 0.\n"},
+         "Section %ActiveGeometry, line 673: the key \"0\" is not a whole number from 1 to 65535.\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -802,6 +803,72 @@ std::string EditedAfter(const std::string &text, const std::string &after, const
 
 std::string LineOf(const std::string &text, const std::string &after, const std::string &what) {
     return std::to_string(platform::LineNumberAt(text, text.find(what, text.find(after))));
+}
+
+// A third entry in the drawing's table of edge parameters, under a key the
+// table holds or under none, one case after another in one window: the same
+// parameters again (as written or otherwise) are the one entry, which the open
+// takes as no change and the save writes once, with the table's count; other
+// parameters under the key, or a key outside 1 to 65535, are refused by the
+// open's box and by beamrun in the same words, naming the line (and the first
+// entry's). Yes opens the rest, saved under another name; the file stays as
+// written.
+TEST_F(HandEditedProject, AParameterKeyGivenTwiceIsTakenOnceOrRefusedAsEveryRecordKey) {
+    window.show();
+    std::string example, figures;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example, &figures));
+    const std::string mirror = "Param2=2 'OPTIC=Mirror;R=0.92;T=0;D=0;' ";
+    ASSERT_NE(example.find("NBoundsParam=2\r\n" + std::string("Param1=1 'OPTIC=Active;'\r\n") + mirror + "\r\n"),
+              std::string::npos);
+    const std::string longer = "OPTIC=Mirror;R=0.5;T=0;D=0;EmissSp=XMinAuto=N;XMaxAuto=N;YMinAuto=N;YMaxAuto=N;";
+    const struct {
+        const char *name;
+        std::string entry;  // the third entry's key and text
+        std::string cause;  // after "Section %Geometry, line 335: "; "" when taken
+    } cases[] = {
+        {"the same parameters again", "2 'OPTIC=Mirror;R=0.92;T=0;D=0;'", ""},
+        {"the same parameters written otherwise", "2 ' optic=Mirror;D=0;T=0;R=9.2E-1;'", ""},
+        {"other parameters", "2 'OPTIC=Mirror;R=0.0;T=0;D=0;'",
+         "the key \"2\" is given twice, as 'OPTIC=Mirror;R=0.92;T=0;D=0;' and as 'OPTIC=Mirror;R=0.0;T=0;D=0;' "
+         "(first on line 334)."},
+        {"other parameters, long", "2 '" + longer + "'",
+         "the key \"2\" is given twice, as 'OPTIC=Mirror;R=0.92;T=0;D=0;' and as '" + longer.substr(0, 57) +
+             "...' (first on line 334)."},
+        {"key 0", "0 'OPTIC=Mirror;R=0.0;T=0;D=0;'", "the key \"0\" is not a whole number from 1 to 65535."},
+        {"key -1", "-1 'OPTIC=Mirror;R=0.0;T=0;D=0;'", "the key \"-1\" is not a whole number from 1 to 65535."},
+        {"key 65536", "65536 'OPTIC=Mirror;R=0.0;T=0;D=0;'",
+         "the key \"65536\" is not a whole number from 1 to 65535."},
+    };
+    const std::string saved = folder.File("saved.kvr");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = EditedAfter(example, "", "NBoundsParam=2\r\n", "NBoundsParam=3\r\n");
+        ASSERT_NE(text, "");
+        text.insert(text.find(mirror) + mirror.size(), "\r\nParam3=" + c.entry);
+        const std::string file = Write("edited.kvr", text);
+        messages.answer = DlgResultYes;
+        std::string boxes;
+        const bool opened = Open(file, &boxes);
+        if (c.cause.empty()) {
+            EXPECT_EQ(boxes, "");
+            ASSERT_TRUE(opened);
+            EXPECT_FALSE(window.IsModified());
+            ExpectRunGives(file, figures);
+            ExpectSavedAs(file, example);
+            ExpectRunGives(file, figures);
+        } else {
+            const std::string said = "Section %Geometry, line 335: " + c.cause;
+            EXPECT_NE(boxes.find("\n%Geometry: " + said + "\n"), std::string::npos) << boxes;
+            ExpectRunRefuses(file, {"Error: Invalid project file. " + said + "\n"});
+            ASSERT_TRUE(opened);
+            ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+            EXPECT_EQ(ReadFile(file), text);
+        }
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+    }
+    messages.answer = DlgResultNo;
+    EXPECT_TRUE(window.close());
 }
 
 // A key given again in one record, as a copied item leaves it ("Conc=1;...;

@@ -7,14 +7,7 @@
 // the event: the sanitizer then orders the two as the queue's lock does. The
 // receiver's address is the same in every library of the process. Nothing in
 // other builds.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define LUCIDRA_TSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define LUCIDRA_TSAN 1
-#endif
+#include "platform/ThreadSanitized.h"
 
 #ifdef LUCIDRA_TSAN
 #include <sanitizer/tsan_interface.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ThreadSanitized.h"
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -9,6 +11,18 @@ namespace platform::testing {
 // Set in a test process started with SIGXFSZ at its default
 // (platform/testing/ChildRun.h): there FileSizeLimit leaves the signal alone.
 inline constexpr const char *ChildRunVariable = "LUCIDRA_CHILD_RUN";
+
+// ThreadSanitizer's runtime, before a program's first line, writes half a
+// megabyte into a file of its own in TMPDIR (the shadow of its read-only
+// data). Started under a limit of 0 bytes, that write raises SIGXFSZ while the
+// signal is still at its default, and the program ends before it could ignore
+// it; no option of the runtime leaves the file out. A smaller limit above 0
+// only shortens that write.
+#ifdef LUCIDRA_TSAN
+inline constexpr bool RuntimeWritesBeforeMain = true;
+#else
+inline constexpr bool RuntimeWritesBeforeMain = false;
+#endif
 
 // Makes this process (and the programs it starts) fail writes past a size as a
 // full quota does: write() past the limit fails with "File too large", since

@@ -181,6 +181,9 @@ std::string Joined(const std::vector<std::string> &boxes) {
 // beamrun's help, trimoraw's usage) fails with "File too large" and the
 // program ends as it does without the limit, never by SIGXFSZ.
 TEST(ProgramStart, EveryProgramIgnoresTheFileSizeSignalFromItsFirstLine) {
+    if (platform::testing::RuntimeWritesBeforeMain)
+        GTEST_SKIP() << "ThreadSanitizer's runtime writes its own file before a program's first line: "
+                        "under a limit of 0 bytes SIGXFSZ ends every program of this build there";
     TestFolder folder;
     const std::vector<std::string> noPlatform = {"QT_QPA_PLATFORM=no-such-platform"};
     const struct {
@@ -227,6 +230,9 @@ TEST(WritersUnderLimit, TrimorawKeepsTheEarlierMesh) {
     const std::string cause = "Can not write file Grid_Out.$$$: File too large.";
     for (rlim_t limit : {rlim_t(400), rlim_t(0)}) {
         SCOPED_TRACE(limit);
+        if (limit == 0 && platform::testing::RuntimeWritesBeforeMain)
+            GTEST_SKIP() << "ThreadSanitizer's runtime writes its own file before trimoraw's first line: "
+                            "under a limit of 0 bytes SIGXFSZ ends it there";
         const Ended ended = RunUnderLimit("trimoraw", {"Grid_In.$$$", "Grid_Out.$$$"}, folder.File(""), limit);
         ASSERT_TRUE(ended.exited) << Describe(ended);
         std::map<std::string, std::string> after = Contents(folder.File(""));

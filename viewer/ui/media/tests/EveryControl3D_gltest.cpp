@@ -9,6 +9,7 @@
 #include "viewer/ui/media/tests/Scene3dSample.h"
 
 #include <QListWidget>
+#include <QPointer>
 
 namespace viewer {
 namespace {
@@ -49,12 +50,14 @@ class EveryControl3d : public EveryControlTest {
         EXPECT_EQ(CountDifferent(Grab(form), first), 0) << "Default View";
     }
     // "Close" keeps the window's size in its settings section for the next opening.
+    // The window may be gone once its close is handled: it is watched, never read.
     void CloseKeepingSize(QWidget &form, const char *section, QSize size) {
         form.resize(size);
         QApplication::processEvents();
+        const QPointer<QWidget> closed(&form);
         Click(form, "BitBtnClose");
         QApplication::processEvents();
-        EXPECT_FALSE(form.isVisible());
+        EXPECT_TRUE(closed.isNull() || !closed->isVisible());
         EXPECT_EQ(FieldscopeIni().ReadInteger(section, "Width", 0), size.width());
         EXPECT_EQ(FieldscopeIni().ReadInteger(section, "Height", 0), size.height());
     }

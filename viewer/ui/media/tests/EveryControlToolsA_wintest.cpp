@@ -14,6 +14,7 @@
 #include "viewer/ui/tools/VectParam.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -240,6 +241,12 @@ class EveryControlToolsTest : public EveryControlTest {
         const QPointF middle(status->rect().center());
         QEnterEvent over(middle, middle, status->mapToGlobal(middle));
         QApplication::sendEvent(status, &over);
+        EXPECT_TRUE(bottom->isVisible());
+        // The pointer stays on the status line, as a user's does who goes on to
+        // the list's buttons: the box's own timer keeps the list shown however
+        // long the next steps take.
+        QCursor::setPos(status->mapToGlobal(middle.toPoint()));
+        tick(QCursor::pos());
         EXPECT_TRUE(bottom->isVisible());
     }
 };

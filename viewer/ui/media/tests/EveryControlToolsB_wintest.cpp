@@ -8,6 +8,7 @@
 #include "viewer/ui/media/tests/EveryControlFixture.h"
 
 #include <QFileDialog>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -425,8 +426,11 @@ TEST_F(EveryControlTest, EveryControlOfThePlayer) {
     EXPECT_EQ(speed->title().toStdString(), "Delay: 0.0 s");
     // Play pressed; the test gives the beats, 150 ms apart. The rows shown, the first included.
     auto start = [&] {
+        // The player's own timer never beats: a slow click would let it.
+        auto *timer = player->findChild<QTimer *>("TimerPlay");
+        const QSignalBlocker held(timer);
         Click(*player, "SpeedButtonPlay");
-        player->findChild<QTimer *>("TimerPlay")->stop();
+        timer->stop();
         EXPECT_TRUE(player->IsPlaying());
     };
     auto beats = [&](int n, std::vector<int> &shown) {

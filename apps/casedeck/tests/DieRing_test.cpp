@@ -612,7 +612,7 @@ namespace {
 // cause, and Check does not pass; the circuit's folder taken away changes
 // nothing, as nothing of Check goes there. With the folder back, the same
 // window's Check passes again.
-TEST_F(ScratchCopy, AFailedDiceCopyOfTheCircuitIsSaidAndDoesNotPass) {
+TEST_F(ScratchCopy, AFailedDiceCopyIsTheDiceLibrarysSaidOnceAndDoesNotPass) {
     dialogs.answer = MrNo;
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     editor = ShowPage(window, 1, "FormGeomMain");

@@ -968,19 +968,24 @@ bool Hub::CheckData() {
 }
 
 bool Hub::RunStopsBeforeFarField() {
-    if (!BlocksWithoutGridNote().empty())
-        return true;
+    // Both asked on every road, while Check holds its copies: Check's status
+    // after asks them again and then reads the dice as Check read them.
+    const bool noGrid = !BlocksWithoutGridNote().empty();
+    const std::u16string drive = DriveRefusal();
     // A drive left unchecked is no refusal: the run goes on to its far field.
+    return noGrid || (!drive.empty() && std::u16string_view(drive).rfind(DriveNotCheckedStart, 0) != 0);
+}
+
+std::u16string Hub::DriveRefusal() {
     auto drive = Library(Electric).Entry<ElGetDriveRefusalFn>("ElGetDriveRefusal");
     const char16_t *text = drive ? drive() : nullptr;
-    return text && *text && std::u16string_view(text).rfind(DriveNotCheckedStart, 0) != 0;
+    return text ? std::u16string(text, platform::Utf16Length(text)) : std::u16string();
 }
 
 std::u16string Hub::RunRefusalNote() {
     std::u16string note = BlocksWithoutGridNote();
-    auto drive = Library(Electric).Entry<ElGetDriveRefusalFn>("ElGetDriveRefusal");
-    if (const char16_t *text = drive ? drive() : nullptr; text && *text)
-        note += (note.empty() ? u"" : u" ") + std::u16string(text, platform::Utf16Length(text));
+    if (const std::u16string drive = DriveRefusal(); !drive.empty())
+        note += (note.empty() ? u"" : u" ") + drive;
     return note;
 }
 

@@ -71,6 +71,8 @@ class Hub {
     // blocks without a grid, and dice that all stand at 0 mA. "" when nothing.
     std::u16string RunRefusalNote();
     bool RunStopsBeforeFarField();
+    // The circuit's note that no run can make light, "" when none.
+    std::u16string DriveRefusal();
     // What waits on the editor pages, one line each ("" when nothing): only what
     // waits for an Apply when some does (*asks true then).
     std::u16string PendingEdit(bool *asks);

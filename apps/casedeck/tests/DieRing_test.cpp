@@ -476,8 +476,9 @@ std::vector<std::string> CircuitFiles() {
 // in its geometry library's folder and nowhere else (the circuit's folder
 // gets no dump of the dice), again at the next Check, also after an edit of
 // the dice, and gone when Check ends. Passed, checked again, after an edit of
-// the dice, and refused for the far field (a radius of 1 mm applied on the
-// Solver page), one after another in one window.
+// the dice, refused for the far field (a radius of 1 mm applied on the Solver
+// page), and a project just opened that passes with a block without a grid,
+// one after another in one window.
 TEST_F(ScratchCopy, EachGeometryLibraryWritesItsScratchCopyOncePerCheck) {
     dialogs.answer = MrNo;
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
@@ -526,6 +527,28 @@ TEST_F(ScratchCopy, EachGeometryLibraryWritesItsScratchCopyOncePerCheck) {
     EXPECT_EQ(boxes[0].rfind("Far-field radius (1.000000 mm) is smaller than the lamp dimensions (", 0), 0u)
         << boxes[0];
     EXPECT_EQ(Status(), "The project did not pass the check.");
+    ASSERT_NO_FATAL_FAILURE(onceEach());
+    // A project just opened whose lamp has a block without a grid: Check
+    // passes with the run's note, and its status reads the dice as Check read
+    // them, on the same copy.
+    std::string text = ReadFile(project);
+    const std::string edges = "Objects=27 8 1.0000000000 S 8 1.0000000000 S 30 5 1.0000000000 S 5 1.0000000000 S "
+                              "-28 8 1.0000000000 S 8 1.0000000000 S -25 5 1.0000000000 S 5 1.0000000000 S";
+    const std::size_t at = text.find(edges);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, edges.size(),
+                 "Objects=27 0 1.0000000000 S 0 1.0000000000 S 30 0 1.0000000000 S 0 1.0000000000 S "
+                 "-28 0 1.0000000000 S 0 1.0000000000 S -25 0 1.0000000000 S 0 1.0000000000 S");
+    const std::string ungridded = folder.File("ungridded.kvr");
+    beamrun_testing::WriteText(ungridded, text);
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(ungridded)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    watch.Made();
+    EXPECT_EQ(Check(), std::vector<std::string>{"This block has no grid: \"Encapsulant\" (ID=3).\nMesh it on "
+                                                "the Grids page: the solver needs the grid of every block."});
+    EXPECT_EQ(Status(),
+              "Grid in 1 block not found: \"Encapsulant\" (ID=3). Mesh it on the Grids page of the lamp geometry.");
     ASSERT_NO_FATAL_FAILURE(onceEach());
 }
 
@@ -589,7 +612,7 @@ namespace {
 // cause, and Check does not pass; the circuit's folder taken away changes
 // nothing, as nothing of Check goes there. With the folder back, the same
 // window's Check passes again.
-TEST_F(ScratchCopy, AFailedDiceCopyOfTheCircuitIsSaidAndDoesNotPass) {
+TEST_F(ScratchCopy, AFailedDiceCopyIsTheDiceLibrarysSaidOnceAndDoesNotPass) {
     dialogs.answer = MrNo;
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     editor = ShowPage(window, 1, "FormGeomMain");

@@ -1922,12 +1922,13 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
             int rank = 7;
             bool endOfA = false;  // at the best touch, an end of a lies on b (not the other way)
             Vec at;
-            // Shapes that leave a common end a hair apart and cut across each other
-            // beyond it meet where they cross: the point between where they come
+            // Shapes that cut across each other within the zero meet where they
+            // cross, whatever their kinds and ends: the point where they come
             // nearest is no meeting, and a split there leaves them crossing again.
+            // A true touch lies on both itself, and comes first.
             bool atCrossing = false;
             auto crosses = [&](const Vec &c) {
-                return meet && PieceDistance(p, c) + PieceDistance(q, c) <= StoredRounding(p, q);
+                return PieceDistance(p, c) + PieceDistance(q, c) <= StoredRounding(p, q);
             };
             // Asked after a failed walk: a meeting beside their common end, nearer
             // than a split may cut, yet not within the zero of it, breaks the faces

@@ -51,6 +51,7 @@ struct Cure {
     std::vector<std::pair<double, double>> splits;  // where the split tool is clicked, a few pixels off
     QPoint off = QPoint(3, -2);                     // how far off
     bool there = false;  // the status line says the last split landed on its point
+    bool zoomIn = false;  // the drawing zoomed in all the way about the click first
 };
 
 struct Row {
@@ -66,6 +67,7 @@ struct Row {
 
 // The example lamp holds five silicone blocks and the PMMA lens.
 Row DippingLens(const lens_testing::DippingArcLens &lens, QPoint off);
+Row CrossingWithinZero(const lens_testing::CrossingWithinZero &drawing, QPoint off);
 
 const std::vector<Row> &Rows() {
     static std::vector<Row> rows = {
@@ -136,6 +138,10 @@ const std::vector<Row> &Rows() {
                                         std::pair{DippingArcLens{2.55, 0.3, 23.7, false}, QPoint(3, -2)},
                                         std::pair{DippingArcLens{2.55, 0.3, -156.3, true}, QPoint(0, 0)}})
             rows.push_back(DippingLens(lens, off));
+        // An arc crossing the floor within the zero with no common end.
+        for (const auto &[drawing, off] : {std::pair{lens_testing::CrossingWithinZero{33.7, 0}, QPoint(0, 0)},
+                                           std::pair{lens_testing::CrossingWithinZero{33.7, 0}, QPoint(3, -2)}})
+            rows.push_back(CrossingWithinZero(drawing, off));
         return true;
     }();
     (void)lenses;
@@ -159,6 +165,39 @@ Row DippingLens(const lens_testing::DippingArcLens &lens, QPoint off) {
         row.objects.push_back({kind == 'A' ? "Arc" : "Line", texts.back().c_str()});
     }
     row.cures = {{"where they meet.", {lens.Crossing()}, off, true}, {"stays within the drawing's zero of", {}}};
+    return row;
+}
+
+// Two objects crossing within the zero, each crossing split where Check's cure
+// names it. On an arc floor the halves left within the zero of each other are
+// one, and the drawing passes; under an unsplit floor the second crossing is
+// split next, and the sliver between them deleted.
+Row CrossingWithinZero(const lens_testing::CrossingWithinZero &drawing, QPoint off) {
+    static std::deque<std::string> texts;
+    char name[160];
+    std::snprintf(name, sizeof name, "two objects crossing within the zero, %s, turned %g degrees, clicked %d px off",
+                  drawing.sag > 0 ? "on an arc floor" : "with no common end", drawing.turn, std::abs(off.x()));
+    texts.emplace_back(name);
+    Row row{texts.back().c_str(), {}, {}, {drawing.InLens(), drawing.InBox()}, {}, 7, 1, 2000};
+    for (const auto &[kind, typed] : drawing.Objects()) {
+        texts.push_back(typed);
+        row.objects.push_back({kind == 'A' ? "Arc" : "Line", texts.back().c_str()});
+    }
+    // The crossings in the order Check names them, the nearer the box's left first.
+    auto near = [&](double x) {
+        const auto [px, py] = drawing.At(x, 0.3);
+        std::pair<double, double> best = drawing.Crossings().front();
+        for (const auto &c : drawing.Crossings())
+            if (std::hypot(c.first - px, c.second - py) < std::hypot(best.first - px, best.second - py)) best = c;
+        return best;
+    };
+    if (drawing.sag > 0)
+        row.cures = {{"where they meet.", {near(2.561)}, off, false}};
+    else
+        // Two crossings 0.01 mm apart: the tool asks to zoom in where both lie within a pixel or two.
+        row.cures = {{"where they meet.", {near(2.56)}, off, true, true},
+                     {"where they meet.", {near(2.57)}, off, true, true},
+                     {"stays within the drawing's zero of", {}}};
     return row;
 }
 
@@ -198,8 +237,10 @@ class ZeroAngle : public ShownExampleCasedeck {
 
     // The split tool clicked three pixels right and two up of each point, as a
     // hand misses it (or off as asked); the tool ends with Esc.
-    void SplitWithTheTool(const std::vector<std::pair<double, double>> &at, QPoint off = QPoint(3, -2)) {
-        QWidget *drawing = EditorPageByClick(editor, 0);
+    // asShown: on the drawing page as it is zoomed (clicking the page's tab fits it).
+    void SplitWithTheTool(const std::vector<std::pair<double, double>> &at, QPoint off = QPoint(3, -2),
+                          bool asShown = false) {
+        QWidget *drawing = asShown ? Find<QWidget>(editor, "PaintBoxGeom") : EditorPageByClick(editor, 0);
         const DrawingView view(editor, drawing);
         Press(editor, "SpeedButtonBreak");
         for (const auto &[x, y] : at) {
@@ -244,7 +285,8 @@ class ZeroAngle : public ShownExampleCasedeck {
                 Press(editor, "SpeedButtonDelete");
                 continue;
             }
-            ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(cure.splits, cure.off));
+            if (cure.zoomIn) ZoomInAt(cure.splits.front().first, cure.splits.front().second);
+            ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(cure.splits, cure.off, cure.zoomIn));
             if (!cure.there) continue;
             // "Split 2 objects at X=2.5617 Y=0.3000."
             const std::size_t x = note.find(" at X="), y = note.find(" Y=");

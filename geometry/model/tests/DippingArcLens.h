@@ -82,4 +82,93 @@ struct DippingArcLens {
     }
 };
 
+// Two objects cutting across each other within the zero in a box (2.5, 0.3) to
+// (2.6, 0.375), turned about (2.565, 0.3): with sag > 0, the lens above on a
+// floor whose right part is an arc sagging by sag, less than the return arc's
+// dip; with sag 0, an unsplit floor and a lens whose bottom arc, sharing no end
+// with it, dips 0.6 um under it.
+struct CrossingWithinZero {
+    double turn;  // degrees
+    double sag;
+
+    std::pair<double, double> At(double x, double y) const {
+        const double a = turn * M_PI / 180, u = x - 2.565, v = y - 0.3;
+        return {2.565 + u * std::cos(a) - v * std::sin(a), 0.3 + u * std::sin(a) + v * std::cos(a)};
+    }
+    std::pair<double, double> InLens() const { return sag > 0 ? At(2.565, 0.312) : At(2.565, 0.304); }
+    std::pair<double, double> InBox() const { return At(2.52, 0.35); }
+
+    // The arcs that cross, by three points each, and the floor line when one of them is that.
+    std::vector<Arc> Crossers() const {
+        std::vector<Arc> arcs;
+        auto arc = [&](double x1, double y1, double x2, double y2, double x3, double y3) {
+            const auto [p1, q1] = At(x1, y1);
+            const auto [p2, q2] = At(x2, y2);
+            const auto [p3, q3] = At(x3, y3);
+            arcs.push_back(ArcThrough(p1, q1, p2, q2, p3, q3));
+        };
+        if (sag > 0) {
+            arc(2.55, 0.3, 2.575, 0.3 - sag, 2.6, 0.3);
+            arc(2.575, 0.325, 2.57, 0.305, 2.55, 0.3);
+        } else {
+            arc(2.555, 0.302, 2.565, 0.2994, 2.575, 0.302);
+        }
+        return arcs;
+    }
+
+    // Where the two cross, with y up.
+    std::vector<std::pair<double, double>> Crossings() const {
+        const std::vector<Arc> k = Crossers();
+        std::vector<std::pair<double, double>> at;
+        if (k.size() == 2) {
+            const Arc &p = k[0], &q = k[1];
+            const double d = std::hypot(q.xc - p.xc, q.yc - p.yc), ux = (q.xc - p.xc) / d, uy = (q.yc - p.yc) / d;
+            const double l = (d * d + p.r * p.r - q.r * q.r) / (2 * d), h = std::sqrt(p.r * p.r - l * l);
+            for (double sign : {-1.0, 1.0}) at.push_back({p.xc + l * ux - sign * h * uy, p.yc + l * uy + sign * h * ux});
+        } else {
+            const auto [fx, fy] = At(2.565, 0.3);
+            const double ux = std::cos(turn * M_PI / 180), uy = std::sin(turn * M_PI / 180);
+            const double along = (k[0].xc - fx) * ux + (k[0].yc - fy) * uy;
+            const double ox = fx + along * ux, oy = fy + along * uy, d = std::hypot(k[0].xc - ox, k[0].yc - oy);
+            const double h = std::sqrt(k[0].r * k[0].r - d * d);
+            for (double sign : {-1.0, 1.0}) at.push_back({ox + sign * h * ux, oy + sign * h * uy});
+        }
+        return at;
+    }
+
+    std::vector<std::pair<char, std::string>> Objects() const {
+        std::vector<std::pair<char, std::string>> objects;
+        auto line = [&](double x1, double y1, double x2, double y2) {
+            const auto [p, q] = At(x1, y1);
+            const auto [r, s] = At(x2, y2);
+            objects.push_back({'L', "X1=" + Typed(p) + " Y1=" + Typed(q) + " X2=" + Typed(r) + " Y2=" + Typed(s)});
+        };
+        auto arc = [&](const Arc &k) {
+            objects.push_back({'A', "Xc=" + Typed(k.xc) + " Yc=" + Typed(k.yc) + " R=" + Typed(k.r) +
+                                        " A1=" + Typed(k.a1) + " A2=" + Typed(k.a2)});
+        };
+        auto through = [&](double x1, double y1, double x2, double y2, double x3, double y3) {
+            const auto [p1, q1] = At(x1, y1);
+            const auto [p2, q2] = At(x2, y2);
+            const auto [p3, q3] = At(x3, y3);
+            arc(ArcThrough(p1, q1, p2, q2, p3, q3));
+        };
+        const std::vector<Arc> k = Crossers();
+        if (sag > 0) {
+            line(2.5, 0.3, 2.55, 0.3);
+            arc(k[0]);
+            through(2.55, 0.3, 2.555, 0.32, 2.575, 0.325);
+            arc(k[1]);
+        } else {
+            line(2.5, 0.3, 2.6, 0.3);
+            arc(k[0]);
+            through(2.575, 0.302, 2.565, 0.31, 2.555, 0.302);
+        }
+        line(2.6, 0.3, 2.6, 0.375);
+        line(2.6, 0.375, 2.5, 0.375);
+        line(2.5, 0.375, 2.5, 0.3);
+        return objects;
+    }
+};
+
 }  // namespace lens_testing

@@ -2408,3 +2408,73 @@ TEST_F(DwKont, ACrossingWithinTheZeroIsSplitWhereChecksCureNamesIt) {
         EXPECT_EQ(d->LastFindings().size(), 0u);
     }
 }
+
+// Two objects cutting across each other within the zero, whatever their kinds
+// and whether they share an end: a lens's return arc under an arc floor sagging
+// less than its dip, and an arc dipping under an unsplit floor. Every split Check's
+// cure names is one of their true crossings, the split tool clicked there or a few
+// pixels off takes that point and splits both, and the cures followed end in a pass.
+TEST_F(DwKont, ObjectsCrossingWithinTheZeroAreSplitWhereTheyCross) {
+    const struct {
+        const char *name;
+        lens_testing::CrossingWithinZero drawing;
+    } cases[] = {{"no common end", {0, 0}},
+                 {"no common end turned", {33.7, 0}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::pair<char, std::string>> objects = c.drawing.Objects();
+        const std::vector<std::pair<double, double>> crossings = c.drawing.Crossings();
+        auto d = MakeDoc();
+        QString error;
+        for (const auto &[kind, typed] : objects) {
+            d->AddObjectByText(kind, QString::fromStdString(typed), error);
+            ASSERT_EQ(error, QString()) << typed;
+        }
+        // The model's y grows downwards.
+        auto atCrossing = [&](double x, double y) {
+            for (const auto &[cx, cy] : crossings)
+                if (std::hypot(x - cx, y + cy) < 1e-5) return true;
+            return false;
+        };
+        auto markAll = [&] {
+            for (int i = 1; i <= d->LineCount; ++i) IncludeMark(d->Lines[i].Flags, Of::NearMouse);
+            for (int i = 1; i <= d->ArcCount; ++i) IncludeMark(d->Arcs[i].Flags, Of::NearMouse);
+        };
+        int actions = 0;
+        for (; actions < 6; ++actions) {
+            Validate(*d);
+            if (d->LastFindings().empty()) break;
+            const DrawingFinding f = d->LastFindings().front();
+            ASSERT_FALSE(f.Steps.empty()) << f.Cure.toStdString();
+            if (f.Steps[0].Action == CureAction::Delete) {
+                d->UnselectAll(false);
+                const int k = d->FindArcById(f.Steps[0].Id);
+                ASSERT_NE(k, 0) << f.Cure.toStdString();
+                d->SelectArc('Y', k);
+                d->DeleteSelected(0);
+                continue;
+            }
+            ASSERT_EQ(f.Steps.size(), 2u) << f.Cure.toStdString();
+            for (const CureStep &step : f.Steps) {
+                EXPECT_EQ(step.Action, CureAction::Split) << f.Cure.toStdString();
+                EXPECT_TRUE(atCrossing(step.X, step.Y)) << f.Cure.toStdString() << " " << step.X << ", " << step.Y;
+            }
+            const float sx = float(f.Steps[0].X), sy = float(f.Steps[0].Y);
+            const double pixel = 1 / 2000.0;
+            for (const int off : {0, 3}) {
+                markAll();
+                float x = float(sx + off * pixel), y = float(sy - 2 * off * pixel / 3);
+                DwgKontur::TouchPick pick;
+                ASSERT_TRUE(d->FindTouchPoint(8 * pixel, 2 * pixel, x, y, &pick)) << off;
+                EXPECT_EQ(x, sx) << off;
+                EXPECT_EQ(y, sy) << off;
+            }
+            markAll();
+            // Both are split; halves left within the zero of each other may be one.
+            ASSERT_GE(d->SplitAtPoint(Of::NearMouse, error, sx, sy), 1) << f.Cure.toStdString();
+            ASSERT_EQ(error, QString());
+        }
+        EXPECT_LE(actions, 4);
+        EXPECT_EQ(Validate(*d), QString());
+    }
+}

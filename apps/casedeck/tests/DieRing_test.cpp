@@ -532,13 +532,7 @@ TEST_F(ScratchCopy, EachGeometryLibraryWritesItsScratchCopyOncePerCheck) {
     // passes with the run's note, and its status reads the dice as Check read
     // them, on the same copy.
     std::string text = ReadFile(project);
-    const std::string edges = "Objects=27 8 1.0000000000 S 8 1.0000000000 S 30 5 1.0000000000 S 5 1.0000000000 S "
-                              "-28 8 1.0000000000 S 8 1.0000000000 S -25 5 1.0000000000 S 5 1.0000000000 S";
-    const std::size_t at = text.find(edges);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, edges.size(),
-                 "Objects=27 0 1.0000000000 S 0 1.0000000000 S 30 0 1.0000000000 S 0 1.0000000000 S "
-                 "-28 0 1.0000000000 S 0 1.0000000000 S -25 0 1.0000000000 S 0 1.0000000000 S");
+    ASSERT_TRUE(StripEncapsulantGrid(text));
     const std::string ungridded = folder.File("ungridded.kvr");
     beamrun_testing::WriteText(ungridded, text);
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(ungridded)));

@@ -242,4 +242,18 @@ inline bool AnsweringFileDialog(const std::function<void()> &act, const std::str
     return asked;
 }
 
+// The example project's text with the lower encapsulant's edges stripped of
+// their intervals, as a hand edit or an old save may leave them: that block
+// has no grid. False when the example no longer holds those edges.
+inline bool StripEncapsulantGrid(std::string &text) {
+    const std::string edges = "Objects=27 8 1.0000000000 S 8 1.0000000000 S 30 5 1.0000000000 S 5 1.0000000000 S "
+                              "-28 8 1.0000000000 S 8 1.0000000000 S -25 5 1.0000000000 S 5 1.0000000000 S";
+    const std::size_t at = text.find(edges);
+    if (at == std::string::npos) return false;
+    text.replace(at, edges.size(),
+                 "Objects=27 0 1.0000000000 S 0 1.0000000000 S 30 0 1.0000000000 S 0 1.0000000000 S "
+                 "-28 0 1.0000000000 S 0 1.0000000000 S -25 0 1.0000000000 S 0 1.0000000000 S");
+    return true;
+}
+
 }  // namespace shell_testing

@@ -606,6 +606,78 @@ TEST_F(ZeroAngle, FarObjectsBesideTheLampAreToldTooFarFromTheRest) {
     EXPECT_EQ(names.find("arc"), std::string::npos) << names;
 }
 
+// A 4 mm box with an arc kissing its top, closed by a chord, turned 17.3 degrees
+// and placed ten metres out beside the lamp. Check marks them too far from the
+// rest, where no rectangle round them can be dragged at the fitted scale, and
+// leaves them selected: "Move Selected Objects by Explicit Shift", typed in its
+// dialog, moves them alone next to the lamp, where Check no longer tells them
+// far; Delete after Check takes them alone, and the lamp passes again.
+TEST_F(ZeroAngle, FarObjectsAreLeftSelectedForTheToolsTheCureNames) {
+    const double turn = 17.3 * 3.14159265358979323846 / 180, out = 10000, shift = -9980;
+    auto at = [&](double x, double y) {
+        return std::pair{x * std::cos(turn) - y * std::sin(turn) + out, x * std::sin(turn) + y * std::cos(turn)};
+    };
+    auto line = [&](double x1, double y1, double x2, double y2) {
+        const auto [ax, ay] = at(x1, y1);
+        const auto [bx, by] = at(x2, y2);
+        return "X1=" + Typed(ax) + " Y1=" + Typed(ay) + " X2=" + Typed(bx) + " Y2=" + Typed(by);
+    };
+    const auto [x1, y1] = at(1, 5);
+    const auto [xm, ym] = at(2, 4);
+    const auto [x2, y2] = at(3, 5);
+    const Arc kiss = through(x1, y1, xm, ym, x2, y2);
+    const std::vector<std::pair<const char *, std::string>> typed = {
+        {"Line", line(0, 0, 4, 0)}, {"Line", line(4, 0, 4, 4)}, {"Line", line(4, 4, 0, 4)},
+        {"Line", line(0, 4, 0, 0)}, {"Line", line(3, 5, 1, 5)},
+        {"Arc", "Xc=" + Typed(kiss.xc) + " Yc=" + Typed(kiss.yc) + " R=" + Typed(kiss.r) + " A1=" + Typed(kiss.a1) +
+                    " A2=" + Typed(kiss.a2)}};
+    auto far = [](const std::pair<double, double> &p) { return std::max(std::fabs(p.first), std::fabs(p.second)) > 4096; };
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted" : "moved");
+        ASSERT_NO_FATAL_FAILURE(OpenCopy());
+        const std::vector<std::pair<double, double>> lamp = SavedPoints(Saved());
+        for (const auto &[kind, text] : typed) ASSERT_NO_FATAL_FAILURE(TypeNewObject({kind, text.c_str()}));
+        const std::vector<std::pair<double, double>> before = SavedPoints(Saved());
+        ASSERT_TRUE(std::any_of(before.begin(), before.end(), far));
+        const std::string refusal = Check();
+        EXPECT_NE(refusal.find("move the marked objects nearer the rest (every point within 4096 of the origin) or "
+                               "delete them"),
+                  std::string::npos)
+            << refusal;
+        messages.boxes.clear();
+        EditorPageByClick(editor, 0);
+        if (deleted) {
+            Press(editor, "SpeedButtonDelete");
+            EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+            // The lamp as it was, and nothing of the far objects.
+            EXPECT_EQ(SavedPoints(Saved()), lamp);
+            EXPECT_EQ(Check(), std::string());
+            EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+            continue;
+        }
+        WhenModal([&](QWidget *box) {
+            TypeInto(box, "EditDx", QString::number(shift));
+            TypeInto(box, "EditDy", QStringLiteral("0"));
+            QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
+        });
+        Press(editor, "SpeedButtonMoveDxDy");
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        // Each far point moved by the shift, every other one where it was.
+        const std::vector<std::pair<double, double>> after = SavedPoints(Saved());
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const double dx = far(before[i]) ? shift : 0;
+            EXPECT_NEAR(after[i].first, before[i].first + dx, 2e-3) << i;
+            EXPECT_NEAR(after[i].second, before[i].second, 2e-3) << i;
+        }
+        // What is left is the arc's kiss on the box's top, rounded where it lay.
+        const std::string next = Check();
+        EXPECT_EQ(next.find("far from the origin"), std::string::npos) << next;
+        EXPECT_NE(next.find("arc Id="), std::string::npos) << next;
+    }
+}
+
 // The far field's verdict is one on every road: Check in the window, the
 // Solver page's Run and beamrun on the saved project agree at the lamp's size
 // and a hair either side. A block beside the lamp whose farthest grid node is a

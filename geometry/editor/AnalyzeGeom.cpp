@@ -30,16 +30,15 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
             if (showGeometryPage) showGeometryPage();
         }
         if (fault) {
-            // What a cure says to delete is left selected, for the Delete button:
-            // where it grazes another object it may lie within a pixel of it at
-            // every zoom, and a click there picks the other one.
-            bool deleting = false;
+            // What a cure says to delete or move is left selected, for the tool it
+            // names: a grazing arc may lie within a pixel of another object at
+            // every zoom, and far objects lie beyond a rectangle round the rest.
+            bool selecting = false;
             for (const DrawingFinding &f : document.LastFindings())
-                for (const CureStep &s : f.Steps) {
-                    if (s.Action != CureAction::Delete) continue;
-                    if (!deleting) document.UnselectAll(false);
-                    deleting = true;
-                    document.SelectById('Y', s.Id);
+                for (const std::int32_t id : CureSelection(f)) {
+                    if (!selecting) document.UnselectAll(false);
+                    selecting = true;
+                    document.SelectById('Y', id);
                 }
         }
         if (faultsShownBefore || fault) document.Redraw();

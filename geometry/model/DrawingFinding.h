@@ -59,6 +59,20 @@ struct DrawingFinding {
     std::vector<std::int32_t> Ids;  // absolute ids, as the cure names them
     std::vector<CureStep> Steps;
     QString Cure;  // the cure line as Check shows it
+    // Absolute ids of the objects the cure tells the user to move or delete
+    // together, with a tool that acts on the selection (the marked far ones).
+    std::vector<std::int32_t> Together;
 };
 
 using DrawingFindings = std::vector<DrawingFinding>;
+
+// What Check leaves selected after the finding, so that the tool its cure
+// names acts at once: the objects its steps delete and those it tells to move
+// or delete together. Some lie where no click can pick them (within a pixel of
+// another object, or far from the rest).
+inline std::vector<std::int32_t> CureSelection(const DrawingFinding &f) {
+    std::vector<std::int32_t> ids = f.Together;
+    for (const CureStep &s : f.Steps)
+        if (s.Action == CureAction::Delete) ids.push_back(s.Id);
+    return ids;
+}

@@ -1469,22 +1469,23 @@ void DwgArcs::UnlinkPoint(int &counter, int n, QString &error) {
 }
 
 void DwgArcs::MoveSelected(float dx, float dy) {
-    // A circle dragged by its centre keeps its radius.
-    std::vector<int> moved;
+    // A circle moves whole with its centre: a rim that would stay goes along by
+    // the same shift. Nothing cached is read here: the move's first change may
+    // redraw (clearing Check's marks), which refreshes each circle's cache from
+    // a centre already moved and a rim not yet.
+    std::vector<std::uint16_t> rims;
+    auto moves = [&](std::uint16_t p) {
+        return HasMark(Points[p].Flags, Of::Selected) || Points[p].UseCount != 0;
+    };
     for (int i = 1; i <= ArcCount; ++i) {
         const ArcRecType &a = Arcs[i];
-        if (!a.IsCircle()) continue;
-        GetCircleGeometry(i, a.CentreX, a.CentreY, a.Radius);
-        if (!ValidPoint(a.MiddlePoint)) continue;
-        const PointRecType &c = Points[a.MiddlePoint];
-        if (HasMark(c.Flags, Of::Selected) || c.UseCount != 0) moved.push_back(i);
+        if (!a.IsCircle() || !ValidPoint(a.MiddlePoint) || !ValidPoint(a.EndPoint)) continue;
+        if (moves(a.MiddlePoint) && !moves(a.EndPoint) &&
+            std::find(rims.begin(), rims.end(), a.EndPoint) == rims.end())
+            rims.push_back(a.EndPoint);
     }
     DwgLines::MoveSelected(dx, dy);
-    for (int i : moved) {
-        const ArcRecType &a = Arcs[i];
-        const PointRecType &c = Points[a.MiddlePoint];
-        SetPointXY(a.EndPoint, float(double(c.X) + a.Radius), c.Y);
-    }
+    for (const std::uint16_t p : rims) SetPointXY(p, Points[p].X + dx, Points[p].Y + dy);
 }
 
 void DwgArcs::CopySelected(char mode, QString &error, double angle, double cx, double cy,

@@ -2333,6 +2333,7 @@ bool DwgKontur::FarFinding(int count, const LinesCrossType &list, DrawingFinding
     f = DrawingFinding();
     f.Kind = FindingKind::FarFromOrigin;
     f.Ids = {AbsId(id)};
+    for (const std::int32_t c : far) f.Together.push_back(AbsId(c));
     // Moved by whole units, every coordinate stays exact in float. A drawing
     // too large for its zero even round the origin has no such cure, nor one
     // whose other objects lie near the origin already.

@@ -1432,6 +1432,8 @@ void DwgSplains::CopySelected(char mode, QString &error, double angle, double cx
             if (error.isEmpty()) AppendPointToSpline(copy, q);
         }
         CleanSplinePoints(copy);
+        // A new curve on points found or appended: a change, with its Undo step.
+        ChangedGeometry();
         SelectSpline('N', i);
         SelectSpline('Y', copy);
     }

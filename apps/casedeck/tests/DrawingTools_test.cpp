@@ -498,6 +498,17 @@ TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
              escape(1);
          },
          0, 0, 0, 1, {}},
+        // The polyline picked and laid again 0.6 mm right of itself.
+        {"Duplicate Selected Objects at Specified Shift: a polyline",
+         [&] {
+             Press(editor, "SpeedButtonSelect");
+             DrawingKey(Qt::Key_Space);
+             clicks({{2.65, 0.675}});
+             Press(editor, "SpeedButtonCopyToPoint");
+             clicks({{2.55, 0.65}, {3.15, 0.65}});
+             escape(2);
+         },
+         3, 0, 1, 0, {{3.15, 0.65}, {3.35, 0.7}, {3.55, 0.65}}, "YY"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

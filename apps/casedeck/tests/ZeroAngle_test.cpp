@@ -297,7 +297,11 @@ class ZeroAngle : public ShownExampleCasedeck {
         }
         const std::string verdict = Check();
         ASSERT_EQ(verdict.rfind(noGrid, 0), 0u) << verdict;
+        GiveMaterials(row);
+    }
 
+    // Each new region of the row given its material on the Blocks page.
+    void GiveMaterials(const Row &row) {
         QWidget *blocks = EditorPageByClick(editor, 1);
         // The wheel keeps the point under it in place, and new objects come into
         // view at the drawing's right: zoomed about the rightmost point clicked.
@@ -604,6 +608,112 @@ TEST_F(ZeroAngle, FarObjectsBesideTheLampAreToldTooFarFromTheRest) {
     for (std::size_t at = names.find("line Id="); at != std::string::npos; at = names.find("line Id=", at + 1)) ++lines;
     EXPECT_EQ(lines, 4) << names;
     EXPECT_EQ(names.find("arc"), std::string::npos) << names;
+}
+
+// A 4 mm box holding a ball, and a lens of a spline over a polyline beside it,
+// turned 17.3 degrees and placed ten metres out beside the lamp. Check marks
+// them too far from the rest, where no rectangle round them can be dragged at
+// the fitted scale, and leaves them selected, which is no change to the
+// project. "Move Selected Objects by Explicit Shift", typed in its dialog,
+// moves them whole next to the lamp: every point of theirs by the shift (the
+// ball keeps its radius, the curves their nodes' places relative to each
+// other), no other point; Undo and Redo take the shift back and again. Check
+// then passes but for the grids; the new regions are given materials and
+// meshed, and the saved project reads back as saved and runs in beamrun.
+// Delete after Check takes them alone, the lamp passes again, and Undo brings
+// them back as they were.
+TEST_F(ZeroAngle, FarObjectsAreLeftSelectedForTheToolsTheCureNames) {
+    const double turn = 17.3 * 3.14159265358979323846 / 180, out = 10000, shift = -9997;
+    auto at = [&](double x, double y) {
+        return std::pair{x * std::cos(turn) - y * std::sin(turn) + out, x * std::sin(turn) + y * std::cos(turn)};
+    };
+    auto xy = [&](int i, double x, double y) {
+        const auto [ax, ay] = at(x, y);
+        const std::string n = std::to_string(i);
+        return "X" + n + "=" + Typed(ax) + " Y" + n + "=" + Typed(ay);
+    };
+    auto line = [&](double x1, double y1, double x2, double y2) { return xy(1, x1, y1) + " " + xy(2, x2, y2); };
+    const auto [xc, yc] = at(2, 2);
+    // The ball first: its centre is the first point the shift moves.
+    const std::vector<std::pair<const char *, std::string>> typed = {
+        {"Circle", "Xc=" + Typed(xc) + " Yc=" + Typed(yc) + " R=1"},
+        {"Line", line(0, 0, 4, 0)},
+        {"Line", line(4, 0, 4, 4)},
+        {"Line", line(4, 4, 0, 4)},
+        {"Line", line(0, 4, 0, 0)},
+        {"Splain", xy(1, 5, 0) + " " + xy(2, 6, 1) + " " + xy(3, 7, 0)},
+        {"PoliLine", xy(1, 7, 0) + " " + xy(2, 6, -0.6) + " " + xy(3, 5, 0)}};
+    auto far = [](const std::pair<double, double> &p) { return std::max(std::fabs(p.first), std::fabs(p.second)) > 4096; };
+    auto shifted = [&](double x, double y) { return std::pair{at(x, y).first + shift, at(x, y).second}; };
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted" : "moved");
+        ASSERT_NO_FATAL_FAILURE(OpenCopy());
+        const std::vector<std::pair<double, double>> lamp = SavedPoints(Saved());
+        for (const auto &[kind, text] : typed) ASSERT_NO_FATAL_FAILURE(TypeNewObject({kind, text.c_str()}));
+        const std::vector<std::pair<double, double>> before = SavedPoints(Saved());
+        ASSERT_EQ(std::count_if(before.begin(), before.end(), far), 4 + 2 + 3 + 1);
+        ASSERT_FALSE(window.IsModified());
+        const std::string refusal = Check();
+        EXPECT_NE(refusal.find("move the marked objects nearer the rest (every point within 4096 of the origin) or "
+                               "delete them"),
+                  std::string::npos)
+            << refusal;
+        EXPECT_FALSE(window.IsModified());
+        messages.boxes.clear();
+        EditorPageByClick(editor, 0);
+        if (deleted) {
+            Press(editor, "SpeedButtonDelete");
+            EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+            EXPECT_TRUE(window.IsModified());
+            // The lamp as it was, and nothing of the far objects.
+            EXPECT_EQ(SavedPoints(Saved()), lamp);
+            EXPECT_EQ(Check(), std::string());
+            EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+            messages.boxes.clear();
+            Press(editor, "SpeedButtonUndo");
+            EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+            EXPECT_EQ(SavedPoints(Saved()), before);
+            EXPECT_EQ(Check(), refusal);
+            continue;
+        }
+        WhenModal([&](QWidget *box) {
+            TypeInto(box, "EditDx", QString::number(shift));
+            TypeInto(box, "EditDy", QStringLiteral("0"));
+            QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
+        });
+        Press(editor, "SpeedButtonMoveDxDy");
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        EXPECT_TRUE(window.IsModified());
+        // Each far point moved by the shift, every other one where it was.
+        const std::vector<std::pair<double, double>> after = SavedPoints(Saved());
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const double dx = far(before[i]) ? shift : 0;
+            EXPECT_NEAR(after[i].first, before[i].first + dx, 1e-6) << i;
+            EXPECT_NEAR(after[i].second, before[i].second, 1e-6) << i;
+        }
+        Press(editor, "SpeedButtonUndo");
+        EXPECT_EQ(SavedPoints(Saved()), before);
+        Press(editor, "SpeedButtonRedo");
+        EXPECT_EQ(SavedPoints(Saved()), after);
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+
+        // The box round the ball and the lens silicone, the ball PMMA: the
+        // example's five silicone blocks and its PMMA lens beside them.
+        const Row row = {"moved home", {}, {}, {shifted(0.5, 0.5), shifted(6, 0.2)}, {shifted(2, 2)}, 7, 2};
+        const std::string verdict = Check();
+        ASSERT_EQ(verdict.rfind("These blocks have no grid: ", 0), 0u) << verdict;
+        GiveMaterials(row);
+        GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5");
+        ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(row));
+        // Read back as saved.
+        const std::string saved = ReadFile(window.FileName().toStdString());
+        dialogs.answer = MrNo;
+        ASSERT_TRUE(window.OpenProjectFile(window.FileName()));
+        EXPECT_EQ(SavedPoints(Saved()), SavedPoints(saved));
+        EXPECT_EQ(Check(), std::string());
+    }
 }
 
 // The far field's verdict is one on every road: Check in the window, the

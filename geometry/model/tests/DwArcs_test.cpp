@@ -339,7 +339,7 @@ TEST_F(DwArcs, DraggingACircleByItsCentreKeepsItsRadius) {
     doc->MoveSelected(3, 1);
     EXPECT_EQ(doc->Points[centre].X, 5.0f);
     EXPECT_EQ(doc->Points[centre].Y, 3.0f);
-    EXPECT_FLOAT_EQ(doc->Points[rim].X, 6.0f);
+    EXPECT_FLOAT_EQ(doc->Points[rim].X, 4.0f);  // still left of it
     EXPECT_FLOAT_EQ(doc->Points[rim].Y, 3.0f);
     float cx, cy, r;
     doc->GetCircleGeometry(c, cx, cy, r);

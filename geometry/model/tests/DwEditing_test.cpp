@@ -337,3 +337,111 @@ TEST_F(DwEditing, MarkerArrowDrawnTwiceRestoresTheImage) {
     EXPECT_FALSE(doc->MarkerArrowShown);
     EXPECT_EQ(editor.bitmap, before);
 }
+
+// Each object kind ten metres out, selected by id (as Check leaves the far
+// objects it marks), by a click or in a rectangle while Check's marks are still
+// shown, is moved whole by the explicit shift and by a drag: the drawing is the
+// one typed at the shifted place. Delete takes the object alone; a copy and a
+// paste lay the typed one beside it (a paste leaves curves out, saying so).
+// Undo and Redo give back each drawing. The far coordinates are exact in float
+// at both places.
+TEST_F(DwEditing, AnObjectSelectedByIdOrClickIsMovedWholeWhileChecksMarksShow) {
+    constexpr float Dx = -9990;
+    const struct {
+        const char *name;
+        char kind;                // as AddObjectByText takes it
+        const char *far, *near;  // the object typed out there, and where the shift takes it
+        float clickX, clickY;     // a model point on it away from its points, for the click
+    } kinds[] = {
+        {"line", 'L', "X1=10000 Y1=2 X2=10003 Y2=2.5", "X1=10 Y1=2 X2=13 Y2=2.5", 10001.5f, -2.25f},
+        {"arc", 'A', "Xc=10001 Yc=2 R=1.5 A1=0 A2=180", "Xc=11 Yc=2 R=1.5 A1=0 A2=180", 10002.06f, -3.06f},
+        {"circle", 'C', "Xc=10001 Yc=2 R=1", "Xc=11 Yc=2 R=1", 10001, -3},
+        {"spline", 'S', "X1=10000 Y1=2 X2=10003 Y2=4.5 X3=10006 Y3=2", "X1=10 Y1=2 X2=13 Y2=4.5 X3=16 Y3=2",
+         10001.5f, -3.6f},
+        {"polyline", 'E', "X1=10000 Y1=2 X2=10003 Y2=4.5 X3=10006 Y3=2", "X1=10 Y1=2 X2=13 Y2=4.5 X3=16 Y3=2",
+         10001.5f, -3.25f},
+    };
+    enum Route { ById, ByClick, InRectangle };
+    auto drawing = [&](char kind, std::initializer_list<const char *> objects) {
+        auto d = MakeDoc();
+        d->Scale = 10;
+        d->ViewOrigin = {0, 0};
+        d->AxisSym = false;
+        QString error;
+        // Something near the origin that stays where it is.
+        d->AddObjectByText('L', QStringLiteral("X1=0 Y1=0 X2=4 Y2=0"), error);
+        EXPECT_EQ(error, QString());
+        for (const char *text : objects) {
+            d->AddObjectByText(kind, QString::fromLatin1(text), error);
+            EXPECT_EQ(error, QString()) << text;
+        }
+        // Each new object was brought into view: back to the view of the clicks.
+        d->Scale = 10;
+        d->ViewOrigin = {0, 0};
+        return d;
+    };
+    // The saved drawing less the view it was saved in.
+    auto saved = [&](DwgComplete &d) {
+        std::string text;
+        for (const QByteArray &line : Save(d).split('\n'))
+            if (!line.startsWith("Scale=") && !line.startsWith("XY Offset=")) text += line.toStdString() + '\n';
+        return text;
+    };
+    for (const auto &k : kinds) {
+        const std::string near = saved(*drawing(k.kind, {k.near}));
+        const std::string both = saved(*drawing(k.kind, {k.far, k.near}));
+        const std::string lamp = saved(*drawing(k.kind, {}));
+        for (const Route route : {ById, ByClick, InRectangle})
+            for (const char *tool : {"shift", "drag", "delete", "copy", "paste"}) {
+                SCOPED_TRACE(testing::Message() << k.name << ", " << tool << ", "
+                                                << (route == ById ? "by id" : route == ByClick ? "by a click" : "in a rectangle"));
+                auto d = drawing(k.kind, {k.far});
+                const std::string before = saved(*d);
+                // Check's marks shown: the first change redraws, and each arc's
+                // cache is refreshed from its points as they are then.
+                d->ErrorsShown = true;
+                d->HookRedraw = [&d] { d->Redraw(); };
+                const std::int32_t id = k.kind == 'L' ? d->Lines[2].Id
+                                        : k.kind == 'A' || k.kind == 'C' ? d->Arcs[1].Id
+                                                                         : d->Splines[1].Id;
+                int sx = 0, sy = 0;
+                d->ModelToScreen(k.clickX, k.clickY, sx, sy);
+                bool found = false;
+                if (route == ById)
+                    d->SelectById('Y', id);
+                else if (route == ByClick)
+                    d->SelectAtScreenPoint(QStringLiteral("*"), 0, found, sx, sy);
+                else
+                    d->SelectInScreenRect(QStringLiteral("*"), 'Y', sx - 60, sy - 60, sx + 60, sy + 60);
+                ASSERT_EQ(d->CountSelected(QStringLiteral("L,A,S")), 1);
+                d->StoreUndo();
+                QString error;
+                const std::string t = tool;
+                if (t == "shift")
+                    d->MoveSelected(Dx, 0);
+                else if (t == "drag")
+                    d->MoveSelectedByPixels(int(Dx * d->Scale), 0);
+                else if (t == "delete")
+                    d->DeleteSelected(0);
+                else if (t == "copy")
+                    d->CopySelected('C', error, 0, 0, 0, Dx, 0);
+                else {
+                    d->CopyToPasteBuffer();
+                    d->PasteFromBuffer(error, d->PasteBox.minX + Dx, d->PasteBox.minY);
+                }
+                const std::string after = saved(*d);
+                if (t == "paste" && (k.kind == 'S' || k.kind == 'E')) {
+                    // Curves are left out of the buffer, and the user told so.
+                    EXPECT_NE(error, QString());
+                    EXPECT_EQ(after, before);
+                    continue;
+                }
+                EXPECT_EQ(error, QString());
+                EXPECT_EQ(after, t == "delete" ? lamp : t == "copy" || t == "paste" ? both : near);
+                ASSERT_TRUE(d->Undo());
+                EXPECT_EQ(saved(*d), before);
+                ASSERT_TRUE(d->Redo());
+                EXPECT_EQ(saved(*d), after);
+            }
+    }
+}

@@ -880,8 +880,11 @@ int DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
         DuplicateCheck = true;
         return 0;
     }
-    // Each object split gives way to two.
+    // Each object split gives way to two. Counted before the cleanup: halves
+    // lying on each other within the zero are made one there, yet both objects
+    // were split.
     const int edgesBefore = LineCount + ArcCount + SplineCount;
+    int split = 0;
     if (n == 0) {
         AddPoint(error, x, y);
         if (error.isEmpty()) n = PointCount;
@@ -892,9 +895,11 @@ int DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
         // objects to split carry (the split tool marks those near the mouse).
         if (mode == 0) {
             DwgTopLayer::SplitAtPoint(Of::Selected, n, error);
+            split = (LineCount + ArcCount + SplineCount - edgesBefore) / 2;
             DeleteSelected(mode);
         } else {
             DwgTopLayer::SplitAtPoint(mode, n, error);
+            split = (LineCount + ArcCount + SplineCount - edgesBefore) / 2;
             DeleteByFlagBit(mode);
             IdsReleased = true;
         }
@@ -905,7 +910,7 @@ int DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
     }
     DuplicateCheck = true;
     Redraw();
-    return std::max(0, LineCount + ArcCount + SplineCount - edgesBefore);
+    return split;
 }
 
 void DwgComplete::BreakObjectsAt(int mouseX, int mouseY, bool &found, float &x, float &y) {

@@ -138,9 +138,17 @@ const std::vector<Row> &Rows() {
                                         std::pair{DippingArcLens{2.55, 0.3, 23.7, false}, QPoint(3, -2)},
                                         std::pair{DippingArcLens{2.55, 0.3, -156.3, true}, QPoint(0, 0)}})
             rows.push_back(DippingLens(lens, off));
-        // An arc crossing the floor within the zero with no common end.
-        for (const auto &[drawing, off] : {std::pair{lens_testing::CrossingWithinZero{33.7, 0}, QPoint(0, 0)},
-                                           std::pair{lens_testing::CrossingWithinZero{33.7, 0}, QPoint(3, -2)}})
+        // The lens's return arc crossing an arc floor within the zero, the floor
+        // sagging 10, 0.2 and 0.05 um; and an arc crossing the floor within the
+        // zero with no common end.
+        using lens_testing::CrossingWithinZero;
+        for (const auto &[drawing, off] : {std::pair{CrossingWithinZero{0, 0.01}, QPoint(0, 0)},
+                                           std::pair{CrossingWithinZero{23.7, 0.01}, QPoint(3, -2)},
+                                           std::pair{CrossingWithinZero{23.7, 0.0002}, QPoint(3, -2)},
+                                           std::pair{CrossingWithinZero{23.7, 0.00005}, QPoint(0, 0)},
+                                           std::pair{CrossingWithinZero{0, 0}, QPoint(3, -2)},
+                                           std::pair{CrossingWithinZero{33.7, 0}, QPoint(0, 0)},
+                                           std::pair{CrossingWithinZero{33.7, 0}, QPoint(3, -2)}})
             rows.push_back(CrossingWithinZero(drawing, off));
         return true;
     }();
@@ -169,9 +177,9 @@ Row DippingLens(const lens_testing::DippingArcLens &lens, QPoint off) {
 }
 
 // Two objects crossing within the zero, each crossing split where Check's cure
-// names it. On an arc floor the halves left within the zero of each other are
-// one, and the drawing passes; under an unsplit floor the second crossing is
-// split next, and the sliver between them deleted.
+// names it, then the sliver left within the zero deleted. On an arc floor the
+// lens's return arc crosses it once beyond their common end; under an unsplit
+// floor the second crossing is split next.
 Row CrossingWithinZero(const lens_testing::CrossingWithinZero &drawing, QPoint off) {
     static std::deque<std::string> texts;
     char name[160];
@@ -192,7 +200,7 @@ Row CrossingWithinZero(const lens_testing::CrossingWithinZero &drawing, QPoint o
         return best;
     };
     if (drawing.sag > 0)
-        row.cures = {{"where they meet.", {near(2.561)}, off, false}};
+        row.cures = {{"where they meet.", {near(2.561)}, off, true}, {"stays within the drawing's zero of", {}}};
     else
         // Two crossings 0.01 mm apart: the tool asks to zoom in where both lie within a pixel or two.
         row.cures = {{"where they meet.", {near(2.56)}, off, true, true},

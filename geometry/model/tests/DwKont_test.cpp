@@ -2418,8 +2418,15 @@ TEST_F(DwKont, ObjectsCrossingWithinTheZeroAreSplitWhereTheyCross) {
     const struct {
         const char *name;
         lens_testing::CrossingWithinZero drawing;
-    } cases[] = {{"no common end", {0, 0}},
-                 {"no common end turned", {33.7, 0}}};
+        std::string done;  // the cures followed, in order, and the objects each split split
+    } cases[] = {{"arc floor sagging 10 um", {0, 0.01, 0.0095}, "split 2 "},
+                 {"arc floor sagging 0.2 um", {0, 0.0002}, "split 2 "},
+                 {"arc floor sagging 0.05 um", {0, 0.00005}, "split 2 "},
+                 {"arc floor sagging 10 um turned", {23.7, 0.01, 0.0095}, "split 2 "},
+                 {"arc floor sagging 0.2 um turned", {23.7, 0.0002}, "split 2 "},
+                 {"arc floor sagging 0.05 um turned", {23.7, 0.00005}, "split 2 "},
+                 {"no common end", {0, 0}, "split 2 split 2 delete "},
+                 {"no common end turned", {33.7, 0}, "split 2 split 2 delete "}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::pair<char, std::string>> objects = c.drawing.Objects();
@@ -2440,8 +2447,8 @@ TEST_F(DwKont, ObjectsCrossingWithinTheZeroAreSplitWhereTheyCross) {
             for (int i = 1; i <= d->LineCount; ++i) IncludeMark(d->Lines[i].Flags, Of::NearMouse);
             for (int i = 1; i <= d->ArcCount; ++i) IncludeMark(d->Arcs[i].Flags, Of::NearMouse);
         };
-        int actions = 0;
-        for (; actions < 6; ++actions) {
+        std::string done;
+        for (int actions = 0; actions < 6; ++actions) {
             Validate(*d);
             if (d->LastFindings().empty()) break;
             const DrawingFinding f = d->LastFindings().front();
@@ -2452,6 +2459,7 @@ TEST_F(DwKont, ObjectsCrossingWithinTheZeroAreSplitWhereTheyCross) {
                 ASSERT_NE(k, 0) << f.Cure.toStdString();
                 d->SelectArc('Y', k);
                 d->DeleteSelected(0);
+                done += "delete ";
                 continue;
             }
             ASSERT_EQ(f.Steps.size(), 2u) << f.Cure.toStdString();
@@ -2470,11 +2478,10 @@ TEST_F(DwKont, ObjectsCrossingWithinTheZeroAreSplitWhereTheyCross) {
                 EXPECT_EQ(y, sy) << off;
             }
             markAll();
-            // Both are split; halves left within the zero of each other may be one.
-            ASSERT_GE(d->SplitAtPoint(Of::NearMouse, error, sx, sy), 1) << f.Cure.toStdString();
+            done += "split " + std::to_string(d->SplitAtPoint(Of::NearMouse, error, sx, sy)) + " ";
             ASSERT_EQ(error, QString());
         }
-        EXPECT_LE(actions, 4);
+        EXPECT_EQ(done, c.done);
         EXPECT_EQ(Validate(*d), QString());
     }
 }

@@ -1106,11 +1106,15 @@ void DwgComplete::UpdatePointMarks(bool draw) {
 
 void DwgComplete::ZoomAt(int mouseX, int mouseY, double factor) {
     if (!std::isfinite(factor) || factor <= 0) return;
-    const double old = Scale;
-    Scale = float(std::clamp(old * factor, double(MinScale), double(MaxScale)));
-    const double k = Scale / old;
-    ViewOrigin.X = int(std::nearbyint(mouseX - (mouseX - double(ViewOrigin.X)) * k));
-    ViewOrigin.Y = int(std::nearbyint(mouseY - (mouseY - double(ViewOrigin.Y)) * k));
+    ZoomAnchor &a = zoomAnchor;
+    if (a.Scale != Scale || a.MouseX != mouseX || a.MouseY != mouseY || a.Origin.X != ViewOrigin.X ||
+        a.Origin.Y != ViewOrigin.Y)
+        a = {mouseX, mouseY, (mouseX - double(ViewOrigin.X)) / Scale, (mouseY - double(ViewOrigin.Y)) / Scale};
+    Scale = float(std::clamp(double(Scale) * factor, double(MinScale), double(MaxScale)));
+    ViewOrigin.X = int(std::nearbyint(mouseX - a.X * Scale));
+    ViewOrigin.Y = int(std::nearbyint(mouseY - a.Y * Scale));
+    a.Scale = Scale;
+    a.Origin = ViewOrigin;
 }
 
 void DwgComplete::ZoomToBox(const ModelBox &boxIn) {

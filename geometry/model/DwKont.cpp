@@ -1601,10 +1601,11 @@ void TouchCandidates(const TouchPiece &p, const TouchPiece &q, double zero, cons
     }
     if (d >= p.R + q.R || d <= std::fabs(p.R - q.R)) return;
     // Circles tangent within the zero touch at one point on the line of their
-    // centres, though rounding of the stored centres may make them cut a hair:
-    // the crossings that hair makes beside the touch are that touch. A cut any
-    // deeper is a crossing, and its points are where the two meet.
-    if (tangent && CutDepth(p, q) <= StoredRounding(p, q))
+    // centres, though rounding of the stored centres, or ends beside the touch
+    // drawn as one point, may make them cut a hair: the crossings that hair makes
+    // beside the touch are that touch. A cut deeper than a tenth of the zero is
+    // drawn so (an arc dipping under another), and its points are where the two meet.
+    if (tangent && CutDepth(p, q) <= std::max(StoredRounding(p, q), zero / 10))
         for (std::size_t i = onCentreLine; i < points.size(); ++i)
             if (PieceDistance(p, points[i]) < zero && PieceDistance(q, points[i]) < zero) return;
     // The two intersections are mirror images across the line of the centres.

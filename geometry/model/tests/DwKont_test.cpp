@@ -2485,3 +2485,42 @@ TEST_F(DwKont, ObjectsCrossingWithinTheZeroAreSplitWhereTheyCross) {
         EXPECT_EQ(Validate(*d), QString());
     }
 }
+
+// An arc cutting 0.5 um into a circle from outside, turned an odd angle: Check
+// names one of the two points where they cross, not the point where they come
+// nearest; a cut a hundred times shallower, as ends drawn as one beside a touch
+// make, is the touch itself.
+TEST_F(DwKont, AnArcCuttingACircleWithinTheZeroIsNamedWhereItCrosses) {
+    const double turn = 23.7 * M_PI / 180, c = std::cos(turn), s = std::sin(turn);
+    for (const double cut : {0.0005, 0.000005}) {
+        SCOPED_TRACE(cut);
+        auto d = MakeDoc();
+        QString error;
+        d->AddObjectByText('C', QStringLiteral("Xc=1 Yc=1 R=0.5"), error);
+        ASSERT_EQ(error, QString());
+        // The arc's centre on the far side of the touch at (1 + 0.5 c, 1 + 0.5 s).
+        const double k = 1 - cut;
+        const QString arc = QStringLiteral("Xc=%1 Yc=%2 R=0.5 A1=%3 A2=%4")
+                                .arg(1 + k * c, 0, 'f', 9)
+                                .arg(1 + k * s, 0, 'f', 9)
+                                .arg(180 + 23.7 - 30)
+                                .arg(180 + 23.7 + 30);
+        d->AddObjectByText('A', arc, error);
+        ASSERT_EQ(error, QString());
+        Validate(*d);
+        ASSERT_FALSE(d->LastFindings().empty());
+        const DrawingFinding f = d->LastFindings().front();
+        ASSERT_FALSE(f.Steps.empty()) << f.Cure.toStdString();
+        // Equal circles: they cross where the two halfway between their centres, h either side.
+        const double h = std::sqrt(0.25 - 0.25 * k * k);
+        const double tx = 1 + 0.5 * c, ty = 1 + 0.5 * s;
+        for (const CureStep &step : f.Steps) {
+            EXPECT_EQ(step.Action, CureAction::Split) << f.Cure.toStdString();
+            // The model's y grows downwards.
+            const double along = (step.X - tx) * -s + (-step.Y - ty) * c;
+            const double off = (step.X - tx) * c + (-step.Y - ty) * s;
+            EXPECT_NEAR(off, -cut / 2, 1e-5) << f.Cure.toStdString();
+            EXPECT_NEAR(std::fabs(along), cut > 1e-5 ? h : 0, 2e-5) << f.Cure.toStdString();
+        }
+    }
+}

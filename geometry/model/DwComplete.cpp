@@ -880,8 +880,11 @@ int DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
         DuplicateCheck = true;
         return 0;
     }
-    // Each object split gives way to two.
+    // Each object split gives way to two. Counted before the cleanup: halves
+    // lying on each other within the zero are made one there, yet both objects
+    // were split.
     const int edgesBefore = LineCount + ArcCount + SplineCount;
+    int split = 0;
     if (n == 0) {
         AddPoint(error, x, y);
         if (error.isEmpty()) n = PointCount;
@@ -892,9 +895,11 @@ int DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
         // objects to split carry (the split tool marks those near the mouse).
         if (mode == 0) {
             DwgTopLayer::SplitAtPoint(Of::Selected, n, error);
+            split = (LineCount + ArcCount + SplineCount - edgesBefore) / 2;
             DeleteSelected(mode);
         } else {
             DwgTopLayer::SplitAtPoint(mode, n, error);
+            split = (LineCount + ArcCount + SplineCount - edgesBefore) / 2;
             DeleteByFlagBit(mode);
             IdsReleased = true;
         }
@@ -905,7 +910,7 @@ int DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
     }
     DuplicateCheck = true;
     Redraw();
-    return std::max(0, LineCount + ArcCount + SplineCount - edgesBefore);
+    return split;
 }
 
 void DwgComplete::BreakObjectsAt(int mouseX, int mouseY, bool &found, float &x, float &y) {
@@ -1101,11 +1106,15 @@ void DwgComplete::UpdatePointMarks(bool draw) {
 
 void DwgComplete::ZoomAt(int mouseX, int mouseY, double factor) {
     if (!std::isfinite(factor) || factor <= 0) return;
-    const double old = Scale;
-    Scale = float(std::clamp(old * factor, double(MinScale), double(MaxScale)));
-    const double k = Scale / old;
-    ViewOrigin.X = int(std::nearbyint(mouseX - (mouseX - double(ViewOrigin.X)) * k));
-    ViewOrigin.Y = int(std::nearbyint(mouseY - (mouseY - double(ViewOrigin.Y)) * k));
+    ZoomAnchor &a = zoomAnchor;
+    if (a.Scale != Scale || a.MouseX != mouseX || a.MouseY != mouseY || a.Origin.X != ViewOrigin.X ||
+        a.Origin.Y != ViewOrigin.Y)
+        a = {mouseX, mouseY, (mouseX - double(ViewOrigin.X)) / Scale, (mouseY - double(ViewOrigin.Y)) / Scale};
+    Scale = float(std::clamp(double(Scale) * factor, double(MinScale), double(MaxScale)));
+    ViewOrigin.X = int(std::nearbyint(mouseX - a.X * Scale));
+    ViewOrigin.Y = int(std::nearbyint(mouseY - a.Y * Scale));
+    a.Scale = Scale;
+    a.Origin = ViewOrigin;
 }
 
 void DwgComplete::ZoomToBox(const ModelBox &boxIn) {

@@ -168,6 +168,15 @@ class DwgComplete : public DwgTopLayer {
   private:
     QString PasteRefusalText(int nPasted) const;
     void NoteFit(const ModelBox &box);
+    // The point kept under the mouse by the last zoom and the view it gave: zooms
+    // one after another at one place keep that point, not one rounded to a pixel
+    // at each step.
+    struct ZoomAnchor {
+        int MouseX = 0, MouseY = 0;
+        double X = 0, Y = 0;
+        float Scale = 0;
+        ScreenPoint Origin;
+    } zoomAnchor;
     // The box of the last fit and the view it gave.
     ModelBox fittedBox;
     float fittedScale = 0;

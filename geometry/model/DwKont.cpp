@@ -1494,6 +1494,33 @@ double PieceDistance(const TouchPiece &k, Vec p) {
     return std::min(Between(p, k.A), Between(p, k.B));
 }
 
+// How deep two pieces cut into each other where they come near at a tangent:
+// a straight piece and an arc, or two arcs, from the outside or the inside; 0
+// when they do not cut.
+double CutDepth(const TouchPiece &p, const TouchPiece &q) {
+    if (!p.Arc && !q.Arc) return 0;
+    if (p.Arc != q.Arc) {
+        const TouchPiece &s = p.Arc ? q : p, &k = p.Arc ? p : q;
+        const double length = Between(s.A, s.B);
+        if (length == 0) return 0;
+        const double off = std::fabs((s.B.X - s.A.X) * (k.O.Y - s.A.Y) - (s.B.Y - s.A.Y) * (k.O.X - s.A.X)) / length;
+        return std::max(0.0, k.R - off);
+    }
+    const double d = Between(p.O, q.O);
+    return std::max(0.0, std::min(p.R + q.R - d, d - std::fabs(p.R - q.R)));
+}
+
+// What float storage of the pieces' points (and of an arc's centre) may move
+// them by: a few units of the last place of their largest coordinate.
+double StoredRounding(const TouchPiece &p, const TouchPiece &q) {
+    double m = 0;
+    for (const TouchPiece *k : {&p, &q}) {
+        m = std::max({m, std::fabs(k->A.X), std::fabs(k->A.Y), std::fabs(k->B.X), std::fabs(k->B.Y)});
+        if (k->Arc) m = std::max({m, std::fabs(k->O.X) + k->R, std::fabs(k->O.Y) + k->R});
+    }
+    return 4 * double(std::numeric_limits<float>::epsilon()) * m;
+}
+
 // Where two pieces may come within the tolerance of each other: their ends, the middle
 // of a straight piece between shared ends, a proper crossing of two straight pieces, the
 // points of a circle nearest the other piece, and the intersections with a circle. An
@@ -1574,9 +1601,11 @@ void TouchCandidates(const TouchPiece &p, const TouchPiece &q, double zero, cons
     }
     if (d >= p.R + q.R || d <= std::fabs(p.R - q.R)) return;
     // Circles tangent within the zero touch at one point on the line of their
-    // centres, though rounding of the stored centres may make them cut a hair:
-    // the crossings that hair makes beside the touch are that touch.
-    if (tangent)
+    // centres, though rounding of the stored centres, or ends beside the touch
+    // drawn as one point, may make them cut a hair: the crossings that hair makes
+    // beside the touch are that touch. A cut deeper than a tenth of the zero is
+    // drawn so (an arc dipping under another), and its points are where the two meet.
+    if (tangent && CutDepth(p, q) <= std::max(StoredRounding(p, q), zero / 10))
         for (std::size_t i = onCentreLine; i < points.size(); ++i)
             if (PieceDistance(p, points[i]) < zero && PieceDistance(q, points[i]) < zero) return;
     // The two intersections are mirror images across the line of the centres.
@@ -1612,33 +1641,6 @@ struct TouchChain {
     std::vector<double> Along;  // length along the chain to the start of each piece
     double Length() const { return Along.empty() ? 0 : Along.back(); }
 };
-
-// How deep two pieces cut into each other where they come near at a tangent:
-// a straight piece and an arc, or two arcs, from the outside or the inside; 0
-// when they do not cut.
-double CutDepth(const TouchPiece &p, const TouchPiece &q) {
-    if (!p.Arc && !q.Arc) return 0;
-    if (p.Arc != q.Arc) {
-        const TouchPiece &s = p.Arc ? q : p, &k = p.Arc ? p : q;
-        const double length = Between(s.A, s.B);
-        if (length == 0) return 0;
-        const double off = std::fabs((s.B.X - s.A.X) * (k.O.Y - s.A.Y) - (s.B.Y - s.A.Y) * (k.O.X - s.A.X)) / length;
-        return std::max(0.0, k.R - off);
-    }
-    const double d = Between(p.O, q.O);
-    return std::max(0.0, std::min(p.R + q.R - d, d - std::fabs(p.R - q.R)));
-}
-
-// What float storage of the pieces' points (and of an arc's centre) may move
-// them by: a few units of the last place of their largest coordinate.
-double StoredRounding(const TouchPiece &p, const TouchPiece &q) {
-    double m = 0;
-    for (const TouchPiece *k : {&p, &q}) {
-        m = std::max({m, std::fabs(k->A.X), std::fabs(k->A.Y), std::fabs(k->B.X), std::fabs(k->B.Y)});
-        if (k->Arc) m = std::max({m, std::fabs(k->O.X) + k->R, std::fabs(k->O.Y) + k->R});
-    }
-    return 4 * double(std::numeric_limits<float>::epsilon()) * m;
-}
 
 // One fault between two chains (A and B; the same chain when it touches itself), as
 // the touch finder sees it: its kind, the order its cure is told in (edges lying on

@@ -138,9 +138,17 @@ const std::vector<Row> &Rows() {
                                         std::pair{DippingArcLens{2.55, 0.3, 23.7, false}, QPoint(3, -2)},
                                         std::pair{DippingArcLens{2.55, 0.3, -156.3, true}, QPoint(0, 0)}})
             rows.push_back(DippingLens(lens, off));
-        // An arc crossing the floor within the zero with no common end.
-        for (const auto &[drawing, off] : {std::pair{lens_testing::CrossingWithinZero{33.7, 0}, QPoint(0, 0)},
-                                           std::pair{lens_testing::CrossingWithinZero{33.7, 0}, QPoint(3, -2)}})
+        // The lens's return arc crossing an arc floor within the zero, the floor
+        // sagging 10, 0.2 and 0.05 um; and an arc crossing the floor within the
+        // zero with no common end.
+        using Drawing = lens_testing::CrossingWithinZero;
+        for (const auto &[drawing, off] : {std::pair{Drawing{0, 0.01, 0.0095}, QPoint(0, 0)},
+                                           std::pair{Drawing{23.7, 0.01, 0.0095}, QPoint(3, -2)},
+                                           std::pair{Drawing{23.7, 0.0002}, QPoint(3, -2)},
+                                           std::pair{Drawing{23.7, 0.00005}, QPoint(0, 0)},
+                                           std::pair{Drawing{0, 0}, QPoint(3, -2)},
+                                           std::pair{Drawing{33.7, 0}, QPoint(0, 0)},
+                                           std::pair{Drawing{33.7, 0}, QPoint(3, -2)}})
             rows.push_back(CrossingWithinZero(drawing, off));
         return true;
     }();
@@ -169,14 +177,16 @@ Row DippingLens(const lens_testing::DippingArcLens &lens, QPoint off) {
 }
 
 // Two objects crossing within the zero, each crossing split where Check's cure
-// names it. On an arc floor the halves left within the zero of each other are
-// one, and the drawing passes; under an unsplit floor the second crossing is
-// split next, and the sliver between them deleted.
+// names it. On an arc floor the lens's return arc crosses it once beyond their
+// common end: both are split there, the halves between lie on each other within
+// the zero and are one, and the drawing passes. Under an unsplit floor the
+// second crossing is split next, and the sliver between them deleted.
 Row CrossingWithinZero(const lens_testing::CrossingWithinZero &drawing, QPoint off) {
     static std::deque<std::string> texts;
     char name[160];
-    std::snprintf(name, sizeof name, "two objects crossing within the zero, %s, turned %g degrees, clicked %d px off",
-                  drawing.sag > 0 ? "on an arc floor" : "with no common end", drawing.turn, std::abs(off.x()));
+    std::snprintf(name, sizeof name, "two objects crossing within the zero, %s%g um, turned %g degrees, clicked %d px off",
+                  drawing.sag > 0 ? "on an arc floor sagging " : "with no common end, dipping ",
+                  drawing.sag > 0 ? drawing.sag * 1000 : 0.6, drawing.turn, std::abs(off.x()));
     texts.emplace_back(name);
     Row row{texts.back().c_str(), {}, {}, {drawing.InLens(), drawing.InBox()}, {}, 7, 1, 2000};
     for (const auto &[kind, typed] : drawing.Objects()) {
@@ -192,7 +202,7 @@ Row CrossingWithinZero(const lens_testing::CrossingWithinZero &drawing, QPoint o
         return best;
     };
     if (drawing.sag > 0)
-        row.cures = {{"where they meet.", {near(2.561)}, off, false}};
+        row.cures = {{"where they meet.", {near(2.561)}, off, true}};
     else
         // Two crossings 0.01 mm apart: the tool asks to zoom in where both lie within a pixel or two.
         row.cures = {{"where they meet.", {near(2.56)}, off, true, true},

@@ -84,12 +84,14 @@ struct DippingArcLens {
 
 // Two objects cutting across each other within the zero in a box (2.5, 0.3) to
 // (2.6, 0.375), turned about (2.565, 0.3): with sag > 0, the lens above on a
-// floor whose right part is an arc sagging by sag, less than the return arc's
-// dip; with sag 0, an unsplit floor and a lens whose bottom arc, sharing no end
-// with it, dips 0.6 um under it.
+// floor split at x = 2.55 whose right part is an arc sagging by sag, the lens's
+// return arc following that floor from the split point a hair under it (0.6 to
+// 0.8 um) and crossing it at x = 2.55 + along; with sag 0, an unsplit floor and
+// a lens whose bottom arc, sharing no end with it, dips 0.6 um under it.
 struct CrossingWithinZero {
     double turn;  // degrees
     double sag;
+    double along = 0.0112;
 
     std::pair<double, double> At(double x, double y) const {
         const double a = turn * M_PI / 180, u = x - 2.565, v = y - 0.3;
@@ -109,7 +111,9 @@ struct CrossingWithinZero {
         };
         if (sag > 0) {
             arc(2.55, 0.3, 2.575, 0.3 - sag, 2.6, 0.3);
-            arc(2.575, 0.325, 2.57, 0.305, 2.55, 0.3);
+            // The floor's point at the crossing.
+            const double r = (0.025 * 0.025 + sag * sag) / (2 * sag), x = 2.55 + along;
+            arc(2.575, 0.325, x, 0.3 - sag + r - std::sqrt(r * r - (x - 2.575) * (x - 2.575)), 2.55, 0.3);
         } else {
             arc(2.555, 0.302, 2.565, 0.2994, 2.575, 0.302);
         }

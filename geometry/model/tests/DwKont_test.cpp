@@ -2418,8 +2418,15 @@ TEST_F(DwKont, ObjectsCrossingWithinTheZeroAreSplitWhereTheyCross) {
     const struct {
         const char *name;
         lens_testing::CrossingWithinZero drawing;
-    } cases[] = {{"no common end", {0, 0}},
-                 {"no common end turned", {33.7, 0}}};
+        std::string done;  // the cures followed, in order, and the objects each split split
+    } cases[] = {{"arc floor sagging 10 um", {0, 0.01, 0.0095}, "split 2 "},
+                 {"arc floor sagging 0.2 um", {0, 0.0002}, "split 2 "},
+                 {"arc floor sagging 0.05 um", {0, 0.00005}, "split 2 "},
+                 {"arc floor sagging 10 um turned", {23.7, 0.01, 0.0095}, "split 2 "},
+                 {"arc floor sagging 0.2 um turned", {23.7, 0.0002}, "split 2 "},
+                 {"arc floor sagging 0.05 um turned", {23.7, 0.00005}, "split 2 "},
+                 {"no common end", {0, 0}, "split 2 split 2 delete "},
+                 {"no common end turned", {33.7, 0}, "split 2 split 2 delete "}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::pair<char, std::string>> objects = c.drawing.Objects();
@@ -2440,8 +2447,8 @@ TEST_F(DwKont, ObjectsCrossingWithinTheZeroAreSplitWhereTheyCross) {
             for (int i = 1; i <= d->LineCount; ++i) IncludeMark(d->Lines[i].Flags, Of::NearMouse);
             for (int i = 1; i <= d->ArcCount; ++i) IncludeMark(d->Arcs[i].Flags, Of::NearMouse);
         };
-        int actions = 0;
-        for (; actions < 6; ++actions) {
+        std::string done;
+        for (int actions = 0; actions < 6; ++actions) {
             Validate(*d);
             if (d->LastFindings().empty()) break;
             const DrawingFinding f = d->LastFindings().front();
@@ -2452,6 +2459,7 @@ TEST_F(DwKont, ObjectsCrossingWithinTheZeroAreSplitWhereTheyCross) {
                 ASSERT_NE(k, 0) << f.Cure.toStdString();
                 d->SelectArc('Y', k);
                 d->DeleteSelected(0);
+                done += "delete ";
                 continue;
             }
             ASSERT_EQ(f.Steps.size(), 2u) << f.Cure.toStdString();
@@ -2470,11 +2478,49 @@ TEST_F(DwKont, ObjectsCrossingWithinTheZeroAreSplitWhereTheyCross) {
                 EXPECT_EQ(y, sy) << off;
             }
             markAll();
-            // Both are split; halves left within the zero of each other may be one.
-            ASSERT_GE(d->SplitAtPoint(Of::NearMouse, error, sx, sy), 1) << f.Cure.toStdString();
+            done += "split " + std::to_string(d->SplitAtPoint(Of::NearMouse, error, sx, sy)) + " ";
             ASSERT_EQ(error, QString());
         }
-        EXPECT_LE(actions, 4);
+        EXPECT_EQ(done, c.done);
         EXPECT_EQ(Validate(*d), QString());
+    }
+}
+
+// An arc cutting 0.5 um into a circle from outside, turned an odd angle: Check
+// names one of the two points where they cross, not the point where they come
+// nearest; a cut a hundred times shallower, as ends drawn as one beside a touch
+// make, is the touch itself.
+TEST_F(DwKont, AnArcCuttingACircleWithinTheZeroIsNamedWhereItCrosses) {
+    const double turn = 23.7 * M_PI / 180, c = std::cos(turn), s = std::sin(turn);
+    for (const double cut : {0.0005, 0.000005}) {
+        SCOPED_TRACE(cut);
+        auto d = MakeDoc();
+        QString error;
+        d->AddObjectByText('C', QStringLiteral("Xc=1 Yc=1 R=0.5"), error);
+        ASSERT_EQ(error, QString());
+        // The arc's centre on the far side of the touch at (1 + 0.5 c, 1 + 0.5 s).
+        const double k = 1 - cut;
+        const QString arc = QStringLiteral("Xc=%1 Yc=%2 R=0.5 A1=%3 A2=%4")
+                                .arg(1 + k * c, 0, 'f', 9)
+                                .arg(1 + k * s, 0, 'f', 9)
+                                .arg(180 + 23.7 - 30)
+                                .arg(180 + 23.7 + 30);
+        d->AddObjectByText('A', arc, error);
+        ASSERT_EQ(error, QString());
+        Validate(*d);
+        ASSERT_FALSE(d->LastFindings().empty());
+        const DrawingFinding f = d->LastFindings().front();
+        ASSERT_FALSE(f.Steps.empty()) << f.Cure.toStdString();
+        // Equal circles: they cross where the two halfway between their centres, h either side.
+        const double h = std::sqrt(0.25 - 0.25 * k * k);
+        const double tx = 1 + 0.5 * c, ty = 1 + 0.5 * s;
+        for (const CureStep &step : f.Steps) {
+            EXPECT_EQ(step.Action, CureAction::Split) << f.Cure.toStdString();
+            // The model's y grows downwards.
+            const double along = (step.X - tx) * -s + (-step.Y - ty) * c;
+            const double off = (step.X - tx) * c + (-step.Y - ty) * s;
+            EXPECT_NEAR(off, -cut / 2, 1e-5) << f.Cure.toStdString();
+            EXPECT_NEAR(std::fabs(along), cut > 1e-5 ? h : 0, 2e-5) << f.Cure.toStdString();
+        }
     }
 }

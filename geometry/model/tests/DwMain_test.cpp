@@ -148,6 +148,15 @@ TEST_F(DwMain, ZoomStaysWithinItsBoundsAndKeepsThePointUnderTheMouse) {
     doc->ScreenToModel(300, 150, x1, y1);
     EXPECT_NEAR(x1, x0, 0.2);
     EXPECT_NEAR(y1, y0, 0.2);
+    // Wheel steps one after another from a far view: the point stays within a
+    // pixel of the mouse at the last scale, the pixel rounding of each step
+    // never adding up.
+    doc->Scale = 3.7f;
+    doc->ViewOrigin = {113, 97};
+    const double ux = (301 - 113) / 3.7, uy = (149 - 97) / 3.7;
+    for (int i = 0; i < 40; ++i) doc->ZoomAt(301, 149, 1.25);
+    EXPECT_LT(std::fabs(doc->ViewOrigin.X + ux * doc->Scale - 301), 1);
+    EXPECT_LT(std::fabs(doc->ViewOrigin.Y + uy * doc->Scale - 149), 1);
     doc->ZoomAt(0, 0, 1e9);
     EXPECT_EQ(doc->Scale, MaxScale);
     doc->ZoomAt(0, 0, 1e-30);

@@ -620,6 +620,12 @@ TEST(trimoraw, AFailureTheLogCannotHoldIsSaidOnStandardError) {
             std::cout << "[  SKIPPED ] " << c.name << ": " << seal->Why() << "\n";
             continue;
         }
+        if (c.limit == 0 && c.signalAtDefault && platform::testing::RuntimeWritesBeforeMain) {
+            // Not gtest's skip mark: ctest would call the whole test skipped.
+            std::cout << "Left out: " << c.name << ": ThreadSanitizer's runtime writes its own file before "
+                      << "trimoraw's first line, and SIGXFSZ ends it there\n";
+            continue;
+        }
         const std::string cause = seal ? seal->Cause() : "File too large";
         int fds[2];
         ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);

@@ -1,5 +1,6 @@
 #include "viewer/media/AVI.h"
 
+#include "viewer/media/tests/AviProbe.h"
 #include "viewer/model/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <filesystem>
@@ -48,34 +48,9 @@ std::vector<std::string> FolderEntries(const std::string &folder) {
     return names;
 }
 
-// ffprobe's view of the first video stream, key=value.
-std::map<std::string, std::string> Probe(const std::string &file) {
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
-                            "-show_entries", "stream=codec_name,width,height,r_frame_rate,nb_read_frames",
-                            "-of", "default=noprint_wrappers=1", QString::fromStdString(file)});
-    probe.waitForFinished(60000);
-    std::map<std::string, std::string> fields;
-    for (const QString &line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n')) {
-        const int equals = line.indexOf('=');
-        if (equals > 0) fields[line.left(equals).toStdString()] = line.mid(equals + 1).toStdString();
-    }
-    return fields;
-}
-
-int KeyFrames(const std::string &file) {
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags",
-                            "-of", "csv=p=0", QString::fromStdString(file)});
-    probe.waitForFinished(60000);
-    return int(QString::fromUtf8(probe.readAllStandardOutput()).count(QLatin1Char('K')));
-}
-
-QImage DecodeFirstFrame(const std::string &file, const std::string &png) {
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(file),
-                                 "-frames:v", "1", QString::fromStdString(png)});
-    return QImage(QString::fromStdString(png));
-}
+using testing::DecodedFrame;
+using testing::KeyFrames;
+using testing::Probe;
 
 bool HaveFfmpeg() {
     return !QStandardPaths::findExecutable("ffprobe").isEmpty() &&
@@ -133,7 +108,7 @@ TEST(AVI, EachCompressionKindReadsBack) {
             EXPECT_EQ(KeyFrames(file), 6);
         }
 
-        const QImage first = DecodeFirstFrame(file, scratch.Root() + c.codec + ".png");
+        const QImage first = DecodedFrame(file, 0);
         ASSERT_FALSE(first.isNull());
         const QColor top = first.pixelColor(4, 2), bottom = first.pixelColor(4, first.height() - 3);
         EXPECT_GT(top.red(), 200);

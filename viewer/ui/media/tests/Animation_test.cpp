@@ -1,6 +1,7 @@
 #include "foundation/FDialogs.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "viewer/media/tests/AviProbe.h"
 #include "viewer/ui/media/AnimationRecorder.h"
 #include "viewer/ui/media/FormAutoMove.h"
 #include "viewer/ui/media/FormAviSpeed.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -46,14 +46,6 @@ QImage Picture(int k) {
     return image;
 }
 
-QString FramesOf(const QString &file) {
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                            "stream=nb_read_frames,r_frame_rate", "-of", "default=noprint_wrappers=1", file});
-    probe.waitForFinished(60000);
-    return QString::fromUtf8(probe.readAllStandardOutput()).simplified();
-}
-
 TEST(AnimationRecorder, RecordsEveryFrameOrAbortsWithoutAFile) {
     QTemporaryDir dir;
     const std::string work = dir.path().toStdString() + "/";
@@ -69,7 +61,9 @@ TEST(AnimationRecorder, RecordsEveryFrameOrAbortsWithoutAFile) {
     ASSERT_TRUE(QFile::exists(QString::fromStdString(avi)));
     EXPECT_FALSE(QFile::exists(dir.filePath("Bmp.bmp")));
     if (!QStandardPaths::findExecutable("ffprobe").isEmpty()) {
-        EXPECT_EQ(FramesOf(QString::fromStdString(avi)), "r_frame_rate=2/1 nb_read_frames=6");
+        const auto probe = testing::Probe(avi);
+        EXPECT_EQ(probe.at("r_frame_rate"), "2/1");
+        EXPECT_EQ(probe.at("nb_read_frames"), "6");
     }
 
     // Esc after the second frame.

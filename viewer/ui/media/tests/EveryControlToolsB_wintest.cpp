@@ -4,7 +4,7 @@
 #include "viewer/ui/media/FormAutoMove.h"
 #include "viewer/ui/media/FormAviSpeed.h"
 #include "viewer/ui/media/MainRecorder.h"
-#include "viewer/ui/media/tests/AviProbe.h"
+#include "viewer/media/tests/AviProbe.h"
 #include "viewer/ui/media/tests/EveryControlFixture.h"
 
 #include <QFileDialog>

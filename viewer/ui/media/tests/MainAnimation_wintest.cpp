@@ -12,7 +12,7 @@
 #include "viewer/ui/media/MainRecorder.h"
 #include "viewer/ui/media/MediaWindows.h"
 #include "viewer/ui/media/SaveNameAsk.h"
-#include "viewer/ui/media/tests/AviProbe.h"
+#include "viewer/media/tests/AviProbe.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
 #include "viewer/ui/tests/PictureUser.h"
 
@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -197,10 +196,8 @@ TEST_F(MainAnimation, RecordsTheMarkedFramesOfTheAreaInEachCompressionAtTheChose
 
     // Frame 0 of the uncompressed file is the first frame as drawn, the
     // legend in it and the right way up.
-    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(scratch.Root() + "anim0.avi"),
-                                           "-frames:v", "1", QString::fromStdString(scratch.Root() + "first.png")}),
-              0);
-    const QImage first(QString::fromStdString(scratch.Root() + "first.png"));
+    const QImage first = testing::DecodedFrame(scratch.Root() + "anim0.avi", 0);
+    ASSERT_FALSE(first.isNull());
     ASSERT_EQ(first.size(), recorded.size());
     window->ShowListFrame(0, true);
     QImage expected = box->OwnSlot().SlotBitmap().copy(recorded).convertToFormat(QImage::Format_RGB32);

@@ -34,12 +34,16 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
             // names: a grazing arc may lie within a pixel of another object at
             // every zoom, and far objects lie beyond a rectangle round the rest.
             bool selecting = false;
-            for (const DrawingFinding &f : document.LastFindings())
+            for (const DrawingFinding &f : document.LastFindings()) {
+                const bool far = f.Kind == FindingKind::FarFromOrigin;
                 for (const std::int32_t id : CureSelection(f)) {
                     if (!selecting) document.UnselectAll(false);
                     selecting = true;
                     document.SelectById('Y', id);
                 }
+                // Texts have no ids: those out among the far objects label them.
+                if (far && selecting) document.SelectFarTexts();
+            }
         }
         if (faultsShownBefore || fault) document.Redraw();
         editor.CmEnableMainWindow(1);

@@ -2324,8 +2324,7 @@ bool DwgKontur::FarFinding(int count, const LinesCrossType &list, DrawingFinding
         bool coarse = false;
         for (int k = c.First; k < c.First + c.Count; ++k) {
             const TouchPiece &t = pieces[std::size_t(k)];
-            for (const Vec &v : {t.A, t.B})
-                coarse |= StoredStep(std::max(std::fabs(v.X), std::fabs(v.Y))) > CoarsestStoredStep();
+            for (const Vec &v : {t.A, t.B}) coarse |= StoredTooCoarsely(v.X, v.Y);
         }
         if (coarse)
             far.push_back(c.Id);
@@ -2346,6 +2345,20 @@ bool DwgKontur::FarFinding(int count, const LinesCrossType &list, DrawingFinding
         f.Steps.push_back({CureAction::Move, AbsId(id), cx, cy, 0, 0});
     f.Cure = CureText(f);
     return true;
+}
+
+void DwgKontur::SelectFarTexts() {
+    for (int i = 1; i <= TextCount; ++i) {
+        TextLabelRecType &t = Texts[i];
+        if (t.Frame != CurrentFrame) continue;
+        if (StoredTooCoarsely(double(t.X) - t.HalfWidth, double(t.Y) - t.HalfHeight) ||
+            StoredTooCoarsely(double(t.X) + t.HalfWidth, double(t.Y) + t.HalfHeight))
+            SelectText('Y', i);
+        if (!t.Callout) continue;
+        // As a rectangle round them takes them: each leader end by itself.
+        t.TipSelected |= StoredTooCoarsely(t.TipX, t.TipY);
+        t.KneeSelected |= StoredTooCoarsely(t.KneeX, t.KneeY);
+    }
 }
 
 bool DwgKontur::TooFarToSplit(int element, QString &cure) {

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -243,6 +245,14 @@ class DwgKontur : public DwgFlags {
     // a gap: a quarter of the drawing's zero, so that a gap or a dip under the
     // zero keeps one verdict wherever Check lets the drawing pass.
     double CoarsestStoredStep() const { return GeomZero / 4; }
+    // Whether a point there is stored too coarsely for the drawing's zero.
+    bool StoredTooCoarsely(double x, double y) const {
+        return StoredStep(std::max(std::fabs(x), std::fabs(y))) > CoarsestStoredStep();
+    }
+    // Selects the texts of the current frame, and the leader ends of its
+    // callouts, that lie as far out as Check's far objects: they label those
+    // and go with them when moved or deleted.
+    void SelectFarTexts();
 
     // ---- Block tags and selection ----
     void SetActiveMaterial(const QString &text) { ActiveMaterial = text; }

@@ -660,8 +660,38 @@ TEST_F(ZeroAngle, FarObjectsAreLeftSelectedForTheToolsTheCureNames) {
         ASSERT_NO_FATAL_FAILURE(OpenCopy());
         const std::vector<std::pair<double, double>> lamp = SavedPoints(Saved());
         for (const auto &[kind, text] : typed) ASSERT_NO_FATAL_FAILURE(TypeNewObject({kind, text.c_str()}));
+        // Their label, put above the box with the text tool.
+        const auto [tx, ty] = at(2, 6);
+        QWidget *drawing = EditorPageByClick(editor, 0);
+        const DrawingView fitted(editor, drawing);
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        AnswerTextInput(QStringLiteral("Ball"));
+        Press(editor, "SpeedButtonText");
+        fitted.Click(tx, ty);
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+        KeyToFocus(Qt::Key_Escape);
+        Press(editor, "SpeedButtonSelect");
         const std::vector<std::pair<double, double>> before = SavedPoints(Saved());
         ASSERT_EQ(std::count_if(before.begin(), before.end(), far), 4 + 2 + 3 + 1);
+        const auto label = [&] { return SavedRecords(Saved(), "Text#"); };
+        const std::vector<std::vector<double>> labelled = label();
+        ASSERT_EQ(labelled.size(), 1u);
+        // Where the click put it, to a pixel of the fitted drawing.
+        EXPECT_NEAR(labelled[0][0], tx, 2 / fitted.Scale());
+        EXPECT_NEAR(labelled[0][1], ty, 2 / fitted.Scale());
+        // The label saved as typed but for its X, shifted by dx.
+        const auto labelShifted = [&](double dx) {
+            const std::vector<std::vector<double>> now = label();
+            ASSERT_EQ(now.size(), 1u);
+            ASSERT_EQ(now[0].size(), labelled[0].size());
+            EXPECT_NEAR(now[0][0], labelled[0][0] + dx, 1e-3);
+            for (std::size_t k = 1; k < now[0].size(); ++k) {
+                if (!std::isnan(labelled[0][k])) {
+                    EXPECT_EQ(now[0][k], labelled[0][k]) << k;
+                }
+            }
+        };
         ASSERT_FALSE(window.IsModified());
         const std::string refusal = Check();
         EXPECT_NE(refusal.find("move the marked objects nearer the rest (every point within 4096 of the origin) or "
@@ -675,14 +705,16 @@ TEST_F(ZeroAngle, FarObjectsAreLeftSelectedForTheToolsTheCureNames) {
             Press(editor, "SpeedButtonDelete");
             EXPECT_EQ(messages.boxes, std::vector<std::string>{});
             EXPECT_TRUE(window.IsModified());
-            // The lamp as it was, and nothing of the far objects.
+            // The lamp as it was, and nothing of the far objects nor their label.
             EXPECT_EQ(SavedPoints(Saved()), lamp);
+            EXPECT_EQ(label().size(), 0u);
             EXPECT_EQ(Check(), std::string());
             EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
             messages.boxes.clear();
             Press(editor, "SpeedButtonUndo");
             EXPECT_EQ(messages.boxes, std::vector<std::string>{});
             EXPECT_EQ(SavedPoints(Saved()), before);
+            labelShifted(0);
             EXPECT_EQ(Check(), refusal);
             continue;
         }
@@ -703,10 +735,14 @@ TEST_F(ZeroAngle, FarObjectsAreLeftSelectedForTheToolsTheCureNames) {
             EXPECT_NEAR(after[i].first, before[i].first + dx, 1e-6) << i;
             EXPECT_NEAR(after[i].second, before[i].second, 1e-6) << i;
         }
+        // The label went with them.
+        labelShifted(shift);
         Press(editor, "SpeedButtonUndo");
         EXPECT_EQ(SavedPoints(Saved()), before);
+        labelShifted(0);
         Press(editor, "SpeedButtonRedo");
         EXPECT_EQ(SavedPoints(Saved()), after);
+        labelShifted(shift);
         EXPECT_EQ(messages.boxes, std::vector<std::string>{});
 
         // The box round the ball and the lens silicone, the ball PMMA: the
@@ -722,6 +758,7 @@ TEST_F(ZeroAngle, FarObjectsAreLeftSelectedForTheToolsTheCureNames) {
         dialogs.answer = MrNo;
         ASSERT_TRUE(window.OpenProjectFile(window.FileName()));
         EXPECT_EQ(SavedPoints(Saved()), SavedPoints(saved));
+        labelShifted(shift);
         EXPECT_EQ(Check(), std::string());
     }
 }

@@ -442,6 +442,8 @@ class ZeroAngle : public ShownExampleCasedeck {
         bool cusp = true;  // Check then asks to cure the crescent's horns
         double turn = 0;   // the whole drawing turned about the origin, degrees
         std::vector<Beside> tried = {};  // the split tool clicked there first, unasked
+        bool finer = false;        // the passed lamp's edges then given up to 64 intervals
+        bool pointOnTouch = true;  // the passed drawing has a point on the touch
     };
     void BallInABallSplitBesideItsTouch(const BesideRow &row);
 
@@ -1317,6 +1319,15 @@ TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
         // cures go on as they would.
         {0.01, 0, {{graze, O}, {endsOn, T}}, false, 0, {T}},
         {0, 0.01, {{graze, I}, {endsOn, T}}, true, 0, {T}},
+        // Split 12 um or more round on one side, the ends joined as one point
+        // bend the inner arc through the outer: Check names the crossing that
+        // makes, and the circles share the piece between it and the ends. The
+        // horns then have an angle, and the crescent meshes at up to 64
+        // intervals with no cusp cure.
+        {0.012, 0.012, {{meet, T}}, false, 0, {}, true, false},
+        {0.02, 0.02, {{meet, T}}, false, 0, {}, true, false},
+        {0.012, 0.012, {{meet, T}}, false, 23.7, {}, true, false},
+        {0.02, 0.02, {{meet, T}}, false, 23.7, {}, true, false},
     };
     for (const BesideRow &row : rows) {
         SCOPED_TRACE(testing::Message() << "outer " << row.outer << ", inner " << row.inner << ", turned " << row.turn);
@@ -1452,6 +1463,22 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
     for (const auto &[x, y] : allTurned(row.pmma)) blocksView.Click(x, y);
     Press(editor, "BitBtnApplyMaterials");
     EXPECT_EQ(GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5"), std::vector<std::string>{});
+    // Every edge given more intervals, up to 64: the crescent meshes at each
+    // with nothing to tell, and the lamp then runs at the finest.
+    if (besideRow.finer) {
+        for (const char *many : {"10", "20", "30", "64"}) {
+            SCOPED_TRACE(many);
+            const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
+            gridsView.Click(0.3, 1.0);
+            Press(editor, "RadioButtonEdgesAll");
+            messages.boxes.clear();
+            TypeInto(editor, "EditNParts", QString::fromLatin1(many));
+            Press(editor, "BitBtnApply");
+            EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+            EditorPageByClick(editor, 0);
+            EXPECT_EQ(Check(), std::string());
+        }
+    }
     Row split = row;
     split.cures.clear();
     ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(split));
@@ -1459,5 +1486,5 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
     int on = 0;
     for (const auto &[x, y] : SavedPoints(ReadFile(window.FileName().toStdString())))
         on += std::hypot(x - touch.first, y - touch.second) < 1e-4;
-    EXPECT_EQ(on, 1);
+    EXPECT_EQ(on, besideRow.pointOnTouch ? 1 : 0);
 }

@@ -140,7 +140,7 @@ const std::vector<Row> &Rows() {
             rows.push_back(DippingLens(lens, off));
         // The lens's return arc crossing an arc floor within the zero, the floor
         // sagging 10, 0.2 and 0.05 um; and an arc crossing the floor within the
-        // zero with no common end.
+        // zero with no common end, also 100 mm out.
         using Drawing = lens_testing::CrossingWithinZero;
         for (const auto &[drawing, off] : {std::pair{Drawing{0, 0.01, 0.0095}, QPoint(0, 0)},
                                            std::pair{Drawing{23.7, 0.01, 0.0095}, QPoint(3, -2)},
@@ -148,7 +148,8 @@ const std::vector<Row> &Rows() {
                                            std::pair{Drawing{23.7, 0.00005}, QPoint(0, 0)},
                                            std::pair{Drawing{0, 0}, QPoint(3, -2)},
                                            std::pair{Drawing{33.7, 0}, QPoint(0, 0)},
-                                           std::pair{Drawing{33.7, 0}, QPoint(3, -2)}})
+                                           std::pair{Drawing{33.7, 0}, QPoint(3, -2)},
+                                           std::pair{Drawing{0, 0, 0.0112, 100}, QPoint(0, 0)}})
             rows.push_back(CrossingWithinZero(drawing, off));
         return true;
     }();
@@ -184,9 +185,10 @@ Row DippingLens(const lens_testing::DippingArcLens &lens, QPoint off) {
 Row CrossingWithinZero(const lens_testing::CrossingWithinZero &drawing, QPoint off) {
     static std::deque<std::string> texts;
     char name[160];
-    std::snprintf(name, sizeof name, "two objects crossing within the zero, %s%g um, turned %g degrees, clicked %d px off",
+    std::snprintf(name, sizeof name,
+                  "two objects crossing within the zero, %s%g um, %g mm out, turned %g degrees, clicked %d px off",
                   drawing.sag > 0 ? "on an arc floor sagging " : "with no common end, dipping ",
-                  drawing.sag > 0 ? drawing.sag * 1000 : 0.6, drawing.turn, std::abs(off.x()));
+                  drawing.sag > 0 ? drawing.sag * 1000 : 0.6, drawing.out, drawing.turn, std::abs(off.x()));
     texts.emplace_back(name);
     Row row{texts.back().c_str(), {}, {}, {drawing.InLens(), drawing.InBox()}, {}, 7, 1, 2000};
     for (const auto &[kind, typed] : drawing.Objects()) {
@@ -415,16 +417,16 @@ class ZeroAngle : public ShownExampleCasedeck {
     // that many pixels a millimetre (or the wheel zooms no further).
     void ZoomInAt(double x, double y, int page = 0, double pixelsPerMm = 0) {
         QWidget *drawing = EditorPageByClick(editor, page);
-        QPoint over = DrawingView(editor, drawing).At(x, y);
         double was = 0;
         for (int i = 0; pixelsPerMm > 0 || i < 26; ++i) {
+            // Aimed again at each step: a pixel at the fitted scale may be far
+            // wider than the point zoomed on.
+            const DrawingView view(editor, drawing);
             if (pixelsPerMm > 0) {
-                const DrawingView view(editor, drawing);
                 if (view.Scale() >= 0.999 * pixelsPerMm || view.Scale() <= was) break;
                 was = view.Scale();
-                over = view.At(x, y);
             }
-            WheelAt(drawing, over, -120);
+            WheelAt(drawing, view.At(x, y), -120);
         }
     }
 

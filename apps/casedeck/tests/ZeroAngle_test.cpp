@@ -140,7 +140,7 @@ const std::vector<Row> &Rows() {
             rows.push_back(DippingLens(lens, off));
         // The lens's return arc crossing an arc floor within the zero, the floor
         // sagging 10, 0.2 and 0.05 um; and an arc crossing the floor within the
-        // zero with no common end.
+        // zero with no common end, also 100 mm out.
         using Drawing = lens_testing::CrossingWithinZero;
         for (const auto &[drawing, off] : {std::pair{Drawing{0, 0.01, 0.0095}, QPoint(0, 0)},
                                            std::pair{Drawing{23.7, 0.01, 0.0095}, QPoint(3, -2)},
@@ -148,7 +148,8 @@ const std::vector<Row> &Rows() {
                                            std::pair{Drawing{23.7, 0.00005}, QPoint(0, 0)},
                                            std::pair{Drawing{0, 0}, QPoint(3, -2)},
                                            std::pair{Drawing{33.7, 0}, QPoint(0, 0)},
-                                           std::pair{Drawing{33.7, 0}, QPoint(3, -2)}})
+                                           std::pair{Drawing{33.7, 0}, QPoint(3, -2)},
+                                           std::pair{Drawing{0, 0, 0.0112, 100}, QPoint(0, 0)}})
             rows.push_back(CrossingWithinZero(drawing, off));
         return true;
     }();
@@ -184,9 +185,10 @@ Row DippingLens(const lens_testing::DippingArcLens &lens, QPoint off) {
 Row CrossingWithinZero(const lens_testing::CrossingWithinZero &drawing, QPoint off) {
     static std::deque<std::string> texts;
     char name[160];
-    std::snprintf(name, sizeof name, "two objects crossing within the zero, %s%g um, turned %g degrees, clicked %d px off",
+    std::snprintf(name, sizeof name,
+                  "two objects crossing within the zero, %s%g um, %g mm out, turned %g degrees, clicked %d px off",
                   drawing.sag > 0 ? "on an arc floor sagging " : "with no common end, dipping ",
-                  drawing.sag > 0 ? drawing.sag * 1000 : 0.6, drawing.turn, std::abs(off.x()));
+                  drawing.sag > 0 ? drawing.sag * 1000 : 0.6, drawing.out, drawing.turn, std::abs(off.x()));
     texts.emplace_back(name);
     Row row{texts.back().c_str(), {}, {}, {drawing.InLens(), drawing.InBox()}, {}, 7, 1, 2000};
     for (const auto &[kind, typed] : drawing.Objects()) {
@@ -419,16 +421,16 @@ class ZeroAngle : public ShownExampleCasedeck {
     // that many pixels a millimetre (or the wheel zooms no further).
     void ZoomInAt(double x, double y, int page = 0, double pixelsPerMm = 0) {
         QWidget *drawing = EditorPageByClick(editor, page);
-        QPoint over = DrawingView(editor, drawing).At(x, y);
         double was = 0;
         for (int i = 0; pixelsPerMm > 0 || i < 26; ++i) {
+            // Aimed again at each step: a pixel at the fitted scale may be far
+            // wider than the point zoomed on.
+            const DrawingView view(editor, drawing);
             if (pixelsPerMm > 0) {
-                const DrawingView view(editor, drawing);
                 if (view.Scale() >= 0.999 * pixelsPerMm || view.Scale() <= was) break;
                 was = view.Scale();
-                over = view.At(x, y);
             }
-            WheelAt(drawing, over, -120);
+            WheelAt(drawing, view.At(x, y), -120);
         }
     }
 
@@ -446,6 +448,8 @@ class ZeroAngle : public ShownExampleCasedeck {
         bool cusp = true;  // Check then asks to cure the crescent's horns
         double turn = 0;   // the whole drawing turned about the origin, degrees
         std::vector<Beside> tried = {};  // the split tool clicked there first, unasked
+        bool finer = false;        // the passed lamp's edges then given up to 64 intervals
+        bool pointOnTouch = true;  // the passed drawing has a point on the touch
     };
     void BallInABallSplitBesideItsTouch(const BesideRow &row);
 
@@ -1464,6 +1468,15 @@ TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
         // cures go on as they would.
         {0.01, 0, {{graze, O}, {endsOn, T}}, false, 0, {T}},
         {0, 0.01, {{graze, I}, {endsOn, T}}, true, 0, {T}},
+        // Split 12 um or more round on one side, the ends joined as one point
+        // bend the inner arc through the outer: Check names the crossing that
+        // makes, and the circles share the piece between it and the ends. The
+        // horns then have an angle, and the crescent meshes at up to 64
+        // intervals with no cusp cure.
+        {0.012, 0.012, {{meet, T}}, false, 0, {}, true, false},
+        {0.02, 0.02, {{meet, T}}, false, 0, {}, true, false},
+        {0.012, 0.012, {{meet, T}}, false, 23.7, {}, true, false},
+        {0.02, 0.02, {{meet, T}}, false, 23.7, {}, true, false},
     };
     for (const BesideRow &row : rows) {
         SCOPED_TRACE(testing::Message() << "outer " << row.outer << ", inner " << row.inner << ", turned " << row.turn);
@@ -1599,6 +1612,22 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
     for (const auto &[x, y] : allTurned(row.pmma)) blocksView.Click(x, y);
     Press(editor, "BitBtnApplyMaterials");
     EXPECT_EQ(GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5"), std::vector<std::string>{});
+    // Every edge given more intervals, up to 64: the crescent meshes at each
+    // with nothing to tell, and the lamp then runs at the finest.
+    if (besideRow.finer) {
+        for (const char *many : {"10", "20", "30", "64"}) {
+            SCOPED_TRACE(many);
+            const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
+            gridsView.Click(0.3, 1.0);
+            Press(editor, "RadioButtonEdgesAll");
+            messages.boxes.clear();
+            TypeInto(editor, "EditNParts", QString::fromLatin1(many));
+            Press(editor, "BitBtnApply");
+            EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+            EditorPageByClick(editor, 0);
+            EXPECT_EQ(Check(), std::string());
+        }
+    }
     Row split = row;
     split.cures.clear();
     ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(split));
@@ -1606,5 +1635,5 @@ void ZeroAngle::BallInABallSplitBesideItsTouch(const BesideRow &besideRow) {
     int on = 0;
     for (const auto &[x, y] : SavedPoints(ReadFile(window.FileName().toStdString())))
         on += std::hypot(x - touch.first, y - touch.second) < 1e-4;
-    EXPECT_EQ(on, 1);
+    EXPECT_EQ(on, besideRow.pointOnTouch ? 1 : 0);
 }

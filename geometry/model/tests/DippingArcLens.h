@@ -92,10 +92,11 @@ struct CrossingWithinZero {
     double turn;  // degrees
     double sag;
     double along = 0.0112;
+    double out = 0;  // moved along x, mm
 
     std::pair<double, double> At(double x, double y) const {
         const double a = turn * M_PI / 180, u = x - 2.565, v = y - 0.3;
-        return {2.565 + u * std::cos(a) - v * std::sin(a), 0.3 + u * std::sin(a) + v * std::cos(a)};
+        return {2.565 + out + u * std::cos(a) - v * std::sin(a), 0.3 + u * std::sin(a) + v * std::cos(a)};
     }
     std::pair<double, double> InLens() const { return sag > 0 ? At(2.565, 0.312) : At(2.565, 0.304); }
     std::pair<double, double> InBox() const { return At(2.52, 0.35); }

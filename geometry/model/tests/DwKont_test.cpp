@@ -2489,10 +2489,13 @@ TEST_F(DwKont, ObjectsCrossingWithinTheZeroAreSplitWhereTheyCross) {
 // An arc cutting 0.5 um into a circle from outside, turned an odd angle: Check
 // names one of the two points where they cross, not the point where they come
 // nearest; a cut a hundred times shallower, as ends drawn as one beside a touch
-// make, is the touch itself.
+// make, is the touch itself. Each cure followed, and the arc's loose pieces
+// deleted, the drawing passes.
 TEST_F(DwKont, AnArcCuttingACircleWithinTheZeroIsNamedWhereItCrosses) {
     const double turn = 23.7 * M_PI / 180, c = std::cos(turn), s = std::sin(turn);
-    for (const double cut : {0.0005, 0.000005}) {
+    // The cures followed: a split at each crossing, or one at the touch.
+    for (const auto &[cut, cured] : {std::pair{0.0005, "split 2 split 2 delete loose delete loose "},
+                                     std::pair{0.000005, "split 2 delete loose delete loose "}}) {
         SCOPED_TRACE(cut);
         auto d = MakeDoc();
         QString error;
@@ -2522,5 +2525,34 @@ TEST_F(DwKont, AnArcCuttingACircleWithinTheZeroIsNamedWhereItCrosses) {
             EXPECT_NEAR(off, -cut / 2, 1e-5) << f.Cure.toStdString();
             EXPECT_NEAR(std::fabs(along), cut > 1e-5 ? h : 0, 2e-5) << f.Cure.toStdString();
         }
+        // Each cure followed as the split tool and Delete would: a pass.
+        std::string done;
+        for (int actions = 0; actions < 8; ++actions) {
+            Validate(*d);
+            if (d->LastFindings().empty()) break;
+            const DrawingFinding g = d->LastFindings().front();
+            d->UnselectAll(false);
+            // The arc's pieces outside the circle end loose: the user deletes them.
+            const bool loose = g.Steps.empty() && g.Cure.contains(QStringLiteral("closes no contour"));
+            ASSERT_TRUE(loose || !g.Steps.empty()) << g.Cure.toStdString();
+            if (loose || g.Steps[0].Action == CureAction::Delete) {
+                ASSERT_FALSE(g.Ids.empty()) << g.Cure.toStdString();
+                const int k = d->FindArcById(loose ? g.Ids[0] : g.Steps[0].Id);
+                ASSERT_NE(k, 0) << g.Cure.toStdString();
+                d->SelectArc('Y', k);
+                d->DeleteSelected(0);
+                done += loose ? "delete loose " : "delete ";
+                continue;
+            }
+            ASSERT_EQ(g.Steps[0].Action, CureAction::Split) << g.Cure.toStdString();
+            for (int i = 1; i <= d->LineCount; ++i) IncludeMark(d->Lines[i].Flags, Of::NearMouse);
+            for (int i = 1; i <= d->ArcCount; ++i) IncludeMark(d->Arcs[i].Flags, Of::NearMouse);
+            done += "split " +
+                    std::to_string(d->SplitAtPoint(Of::NearMouse, error, float(g.Steps[0].X), float(g.Steps[0].Y))) +
+                    " ";
+            ASSERT_EQ(error, QString());
+        }
+        EXPECT_EQ(done, cured);
+        EXPECT_EQ(Validate(*d), QString()) << done;
     }
 }

@@ -10,6 +10,7 @@
 // the work.
 
 #include "platform/testing/FileSizeLimit.h"
+#include "platform/testing/SpawnedOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,21 +71,14 @@ inline ChildEnd RunTestInChild(std::string program, const std::string &test) {
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);
-    if (started != 0)
+    if (started != 0) {
+        ::close(pipe[0]);
         end.output = "cannot start " + program;
-    if (started == 0) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0)
-                end.output.append(buffer, std::size_t(n));
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        end.exited = WIFEXITED(status);
-        end.status = end.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+        return end;
     }
-    ::close(pipe[0]);
+    const int status = ReadUntilClosedAndReap(pipe[0], pid, end.output);
+    end.exited = WIFEXITED(status);
+    end.status = end.exited ? WEXITSTATUS(status) : WTERMSIG(status);
     return end;
 }
 

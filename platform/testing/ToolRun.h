@@ -7,12 +7,12 @@
 // a clone that shares the address space, which ThreadSanitizer's runtime takes
 // for a fork and ends the test program on.
 
+#include "platform/testing/SpawnedOutput.h"
+
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -45,19 +45,13 @@ inline ToolEnd RunTool(const std::string &tool, const std::vector<std::string> &
     const int started = ::posix_spawnp(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);
-    if (started == 0) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0)
-                end.output.append(buffer, std::size_t(n));
-        int status = -1;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFEXITED(status))
-            end.status = WEXITSTATUS(status);
+    if (started != 0) {
+        ::close(pipe[0]);
+        return end;
     }
-    ::close(pipe[0]);
+    const int status = ReadUntilClosedAndReap(pipe[0], pid, end.output);
+    if (WIFEXITED(status))
+        end.status = WEXITSTATUS(status);
     return end;
 }
 
